@@ -1,0 +1,4 @@
+#include "ansi/color_selection.h"
+
+namespace tavik {
+}  // namespace tavik

@@ -1,0 +1,17 @@
+#pragma once
+// Colour selection (the parameters of ESC "[" ... "m"): the ANSI colour codes
+// 30-37 and 40-47, bold (1), blink (5) and 0, applied to the pen.
+
+#include <string_view>
+
+#include "screen/screen_model.h"
+#include "services/console.h"
+
+namespace tavik {
+
+// Applies `parameters` to `pen`. An unknown code shows "UNKNOWN COLOR CODE!!!!"
+// on the console; before the last ";"-piece it also clears the console, shows
+// the value and stops the run with "STOP".
+void applyColorSelection(std::string_view parameters, Pen& pen, Console& console);
+
+}  // namespace tavik

@@ -1,0 +1,4 @@
+#include "ansi/control_sequence.h"
+
+namespace tavik {
+}  // namespace tavik

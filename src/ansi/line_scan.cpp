@@ -1,0 +1,4 @@
+#include "ansi/line_scan.h"
+
+namespace tavik {
+}  // namespace tavik

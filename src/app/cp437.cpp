@@ -1,0 +1,4 @@
+#include "app/cp437.h"
+
+namespace tavik {
+}  // namespace tavik

@@ -1,0 +1,4 @@
+#include "app/renderer.h"
+
+namespace tavik {
+}  // namespace tavik

@@ -1,0 +1,99 @@
+#include "app/run.h"
+
+#include "ansi/line_scan.h"
+#include "app/terminal.h"
+#include "bbs/display_file.h"
+#include "bbs/work_file.h"
+#include "screen/screen_model.h"
+#include "services/numbers.h"
+
+namespace tavik {
+
+namespace {
+
+constexpr std::string_view kUsageText[] = {
+    "",
+    "Usage:  TAVIK <FILENAME.ANS>",
+    "Where: FILENAME.ANS is the ANSI File you wish to convert",
+    "",
+    "ANSI File to convert MUST have an .ANS Extension.",
+    "ANSI File Must be in 79 Column format or program will go goofey.",
+    "Please read The TAVIK Documentation for more Information.",
+};
+
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// "Done." at the cursor, in light cyan, inside the window of the grid's rows.
+// A cursor the console cannot take there (row 24, a column past 80, a value
+// beyond 16 bits) must not turn a finished conversion into a failure: "Done."
+// then goes to the last row.
+void complete(const ScreenModel& model, Console& console) {
+  console.setTextWindow(1, kGridRows);
+  const bool fits = fitsInt16(model.cursor.row) && fitsInt16(model.cursor.column);
+  const int row = fits ? roundToInt16(model.cursor.row) : 0;
+  const int column = fits ? roundToInt16(model.cursor.column) : 0;
+  if (fits && console.acceptsCursorAt(row, column)) {
+    console.placeConsoleCursor(row, column);
+  } else {
+    console.placeConsoleCursor(kConsoleRows, 1);
+  }
+  console.setConsoleColors(11, 0);
+  console.printLine("Done.");
+}
+
+}  // namespace
+
+std::string commandText(int argc, const char* const* argv) {
+  std::string tail;
+  for (int index = 1; index < argc; ++index) {
+    if (index > 1) tail += ' ';
+    tail += argv[index];
+  }
+  const auto start = tail.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  std::string text;
+  for (const char c : std::string_view(tail).substr(start)) {
+    if (c == '\r' || c == '\0') break;
+    text += upperCase(c);
+  }
+  return text;
+}
+
+bool passesArgumentCheck(std::string_view commandText) {
+  const std::string_view last = commandText.substr(commandText.size() < 4 ? 0 : commandText.size() - 4);
+  std::string upper;
+  for (const char c : last) upper += upperCase(c);
+  return upper == ".ANS";
+}
+
+std::string displayFileName(std::string_view commandText) {
+  std::string name(commandText);
+  name.replace(name.size() - 4, 4, ".BBS");
+  return name;
+}
+
+int runTavik(std::string_view commandText, Console& console, TextFiles& files) {
+  if (!passesArgumentCheck(commandText)) {
+    for (const std::string_view line : kUsageText) console.printLine(line);
+    return kExitUsage;
+  }
+  ScreenModel model;
+  model.reset();
+  console.setConsoleColors(model.pen.foreground, model.pen.background);
+  console.clearConsole();
+  interpretSourceFile(commandText, model, console, files);
+  const std::string displayName = displayFileName(commandText);
+  const RowTexts rows = writeWorkFile(model, console, files);
+  writeDisplayFile(displayName, rows, files);
+  complete(model, console);
+  return kExitDone;
+}
+
+int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {
+  terminal.writePlain(fatalReport(stop));
+  files.closeAllFilesQuietly();
+  if (terminal.interactive()) terminal.keyPrompt();
+  return kExitFatal;
+}
+
+}  // namespace tavik

@@ -1,0 +1,40 @@
+#pragma once
+// Run control: the command text, the argument check and usage text, the phases
+// of one conversion in their fixed order, and the end of a run that stopped.
+
+#include <string>
+#include <string_view>
+
+#include "services/console.h"
+#include "services/fatal_stop.h"
+#include "services/text_files.h"
+
+namespace tavik {
+
+class Terminal;
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFatal = 1;
+inline constexpr int kExitUsage = 2;
+
+// The arguments joined with one blank between each pair, leading blanks skipped,
+// cut at the first CR or NUL, letters a-z in upper case. Never split again.
+std::string commandText(int argc, const char* const* argv);
+
+// Whether the last four characters of `commandText` are ".ANS".
+bool passesArgumentCheck(std::string_view commandText);
+
+// The command text with its last four characters replaced by ".BBS".
+std::string displayFileName(std::string_view commandText);
+
+// One run: the usage text (exit 2) when the command text does not name a ".ANS"
+// file; otherwise the conversion to "EDIT1.TMP" and the display file, ending with
+// "Done." (exit 0). Failures stop the run with FatalStop.
+int runTavik(std::string_view commandText, Console& console, TextFiles& files);
+
+// The end of a stopped run: the terminal brought up to date, the fatal report on
+// standard output, every file closed, the key prompt when the user is at a
+// terminal. Returns the exit status, 1.
+int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files);
+
+}  // namespace tavik

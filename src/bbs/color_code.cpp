@@ -1,0 +1,4 @@
+#include "bbs/color_code.h"
+
+namespace tavik {
+}  // namespace tavik

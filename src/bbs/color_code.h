@@ -1,0 +1,25 @@
+#pragma once
+// The "@X" colour codes of bulletin-board display files: "@X", the background
+// and then the foreground as upper-case hexadecimal, "@X07" for light grey on black.
+
+#include <string>
+
+#include "screen/screen_model.h"
+
+namespace tavik {
+
+using ColorCode = std::string;
+
+// Base 16, upper case, no leading zeros, of the value rounded to a 32-bit integer
+// (ties to even); a negative value gives its 32-bit two's complement. Stops with
+// "Overflow" beyond 32 bits.
+std::string hexText(double value);
+
+// The code of the cell at row 1-23, column 1-79. Board software reads "@X00" and
+// "@XFF" as "save colour" and "restore colour", so a cell that would get one of
+// them but looks the same in another colour gets that one instead: a blank
+// (space, NUL, 255) shows only its background and is coded with foreground 7, a
+// full block (219) shows only its foreground and is coded with background 7 or 0.
+ColorCode colorCodeAt(const ScreenModel& model, int row, int column);
+
+}  // namespace tavik

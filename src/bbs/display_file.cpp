@@ -1,0 +1,4 @@
+#include "bbs/display_file.h"
+
+namespace tavik {
+}  // namespace tavik

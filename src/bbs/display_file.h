@@ -1,0 +1,25 @@
+#pragma once
+// The display file: the rows down to the last one with content, each without its
+// closing default-colour code and, by fixed rules, without its trailing blanks.
+
+#include <string>
+#include <string_view>
+
+#include "bbs/work_file.h"
+#include "services/text_files.h"
+
+namespace tavik {
+
+// The highest row (1-23) whose text differs from an untouched row's; 0 for none.
+int lastContentRow(const RowTexts& rows);
+
+// The display line made from one row text.
+std::string displayLine(std::string_view rowText);
+
+// Writes rows 1 to lastContentRow(rows) as display lines, each with CR LF, to the
+// file `displayFileName` (blanks removed at both ends) as file number 5, then
+// closes every open file. Nothing to write leaves a file of 0 bytes. Stops as the
+// file operations do.
+void writeDisplayFile(std::string_view displayFileName, const RowTexts& rows, TextFiles& files);
+
+}  // namespace tavik

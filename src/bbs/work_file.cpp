@@ -1,0 +1,4 @@
+#include "bbs/work_file.h"
+
+namespace tavik {
+}  // namespace tavik

@@ -1,0 +1,27 @@
+#pragma once
+// The work file "EDIT1.TMP": one line per grid row, each glyph preceded by its
+// colour code wherever the code changes along the row, then "@X07" and CR LF.
+
+#include <array>
+#include <string>
+
+#include "screen/screen_model.h"
+#include "services/console.h"
+#include "services/text_files.h"
+
+namespace tavik {
+
+inline constexpr char kWorkFileName[] = "EDIT1.TMP";
+
+// The 23 row texts, without their CR LF; each is 87 to 399 bytes.
+using RowTexts = std::array<std::string, kGridRows>;
+
+// The work-file line of `row` (1-23), without its CR LF.
+std::string workFileLine(const ScreenModel& model, int row);
+
+// Writes "EDIT1.TMP" in the current directory as file number 1 and closes it,
+// after placing the console cursor at row 24, column 35. Returns the row texts
+// it wrote. Stops as the file operations do.
+RowTexts writeWorkFile(const ScreenModel& model, Console& console, TextFiles& files);
+
+}  // namespace tavik

@@ -1,0 +1,4 @@
+#include "services/console.h"
+
+namespace tavik {
+}  // namespace tavik

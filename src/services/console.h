@@ -1,0 +1,117 @@
+#pragma once
+// The 80 by 25 text console as a model in memory: cells, cursor, colours and a
+// scrolling text window, with the range checks and print rules the program
+// relies on. It draws nothing itself: a ConsoleSink shows it, and with standard
+// output redirected the print operations write their bytes to a ByteSink instead.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "services/fatal_stop.h"
+
+namespace tavik {
+
+inline constexpr int kConsoleRows = 25;
+inline constexpr int kConsoleColumns = 80;
+
+// One character cell as the console shows it.
+struct ConsoleCell {
+  unsigned char byte = ' ';     // shown as its code page 437 glyph
+  std::uint8_t foreground = 7;  // 0-31: colour foreground % 16, blinking from 16 on
+  std::uint8_t background = 0;  // 0-15: shown as colour background % 8
+  friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
+};
+
+// Receives every change of the model, in order, so that it can be shown. Rows and
+// columns count from 1. The sink must not call back into the console.
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual void cellChanged(int row, int column, const ConsoleCell& cell) = 0;
+  // Rows top..bottom moved up by one: row top is lost, row bottom is now `blank`.
+  virtual void scrolled(int top, int bottom, const ConsoleCell& blank) = 0;
+  // Every cell of rows top..bottom is now `blank`.
+  virtual void rowsCleared(int top, int bottom, const ConsoleCell& blank) = 0;
+  // Column 81 is the pending line break after a write in column 80; the visible
+  // cursor then stays on column 80.
+  virtual void cursorMoved(int row, int column) = 0;
+  virtual void beep() = 0;
+};
+
+// A sink that shows nothing.
+class NullConsoleSink final : public ConsoleSink {
+ public:
+  void cellChanged(int, int, const ConsoleCell&) override {}
+  void scrolled(int, int, const ConsoleCell&) override {}
+  void rowsCleared(int, int, const ConsoleCell&) override {}
+  void cursorMoved(int, int) override {}
+  void beep() override {}
+};
+
+// A destination for bytes, such as redirected standard output.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
+// Every row, column and colour arrives as an integer that the caller rounded with
+// roundToInt16 (which stops with "Overflow" first); a value outside the accepted
+// range stops the run with "Illegal function call" before anything changes.
+class Console {
+ public:
+  // `sink` is not owned and must outlive the console. With `redirected` not null,
+  // print operations write their bytes there and leave cells and cursor alone.
+  // The cursor starts at startRow, startColumn (where the shell left it); on row
+  // 25 it moves to row 24 and the window scrolls before the first operation.
+  explicit Console(ConsoleSink& sink, ByteSink* redirected = nullptr, int startRow = 1,
+                   int startColumn = 1);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Accepts foreground 0-31 and background 0-15 (each first 0-255).
+  void setConsoleColors(int foreground, int background, CallSite site = CallSite::here());
+  // Accepts a row of the text window or row 25, and a column 1-80 (each first 0-255).
+  void placeConsoleCursor(int row, int column, CallSite site = CallSite::here());
+  // Blanks the text window and row 25 in the current colours; cursor to the
+  // window's top row, column 1.
+  void clearConsole();
+  // Accepts 1 <= top <= bottom <= 25; cursor to row top, column 1.
+  void setTextWindow(int top, int bottom, CallSite site = CallSite::here());
+  // Prints by the fitting rule and the print rules; the cursor stays after the text.
+  void printText(std::string_view text);
+  void printLine(std::string_view text);
+  // The number text of `value`, one blank and a line break.
+  void printNumberLine(double value);
+
+  // Whether placeConsoleCursor would take this position now.
+  bool acceptsCursorAt(int row, int column) const;
+
+  const ConsoleCell& cellAt(int row, int column) const;
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  int windowTop() const { return windowTop_; }
+  int windowBottom() const { return windowBottom_; }
+
+ private:
+  ConsoleSink& sink_;
+  ByteSink* redirected_;
+  std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
+  int cursorRow_;
+  int cursorColumn_;
+  int foreground_ = 7;
+  int background_ = 0;
+  int windowTop_ = 1;
+  int windowBottom_ = 24;
+  int streamColumn_ = 1;  // column of the next byte in the redirected stream
+};
+
+// The text printNumberLine shows for `value`, without its trailing blank:
+// " 4", "-12", " 3.25", " .05", " 1.5D+20".
+std::string numberText(double value);
+
+}  // namespace tavik

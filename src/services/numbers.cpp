@@ -1,0 +1,4 @@
+#include "services/numbers.h"
+
+namespace tavik {
+}  // namespace tavik

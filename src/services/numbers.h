@@ -1,0 +1,33 @@
+#pragma once
+// Conversions between texts, reals and integers. Each either yields a value or
+// stops the run ("Overflow", "Type mismatch"); none keeps state.
+
+#include <cstdint>
+#include <string_view>
+
+#include "services/fatal_stop.h"
+
+namespace tavik {
+
+// The number at the start of `text`, as a double. Reads the decimal form
+// (blanks ignored, sign, one ".", "E"/"D" exponent, type marks "#!%&") and the
+// "&H" hexadecimal and "&O" octal forms; text that holds no number reads 0.
+// Stops with "Overflow" for a magnitude at or above the largest double or a
+// hexadecimal/octal integer beyond 32 bits, and with "Type mismatch" where a
+// "%" or "&" mark does not suit the number.
+double numericValue(std::string_view text, CallSite site = CallSite::here());
+
+// Nearest integer, ties to even; "Overflow" outside -32768..32767.
+std::int16_t roundToInt16(double value, CallSite site = CallSite::here());
+
+// Nearest integer, ties to even; "Overflow" outside the 32-bit range.
+std::int32_t roundToInt32(double value, CallSite site = CallSite::here());
+
+// Whether roundToInt16 takes `value` without stopping.
+bool fitsInt16(double value);
+
+// Nearest single-precision value, ties to even; "Overflow" when its magnitude
+// exceeds the largest single-precision value. Tiny values become subnormal or 0.
+float narrowToSingle(double value, CallSite site = CallSite::here());
+
+}  // namespace tavik

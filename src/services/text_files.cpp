@@ -1,0 +1,4 @@
+#include "services/text_files.h"
+
+namespace tavik {
+}  // namespace tavik

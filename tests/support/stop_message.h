@@ -1,0 +1,21 @@
+#pragma once
+// Tests see a stop as the FatalStop exception it is.
+
+#include <string>
+
+#include "services/fatal_stop.h"
+
+namespace tavik {
+
+// The message of the stop that `action` raises, or "no stop".
+template <class Action>
+std::string stopMessage(Action&& action) {
+  try {
+    action();
+  } catch (const FatalStop& stop) {
+    return std::string(stop.message);
+  }
+  return "no stop";
+}
+
+}  // namespace tavik
