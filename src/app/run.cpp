@@ -60,7 +60,8 @@ std::string commandText(int argc, const char* const* argv) {
 }
 
 bool passesArgumentCheck(std::string_view commandText) {
-  const std::string_view last = commandText.substr(commandText.size() < 4 ? 0 : commandText.size() - 4);
+  const std::string_view last =
+      commandText.substr(commandText.size() < 4 ? 0 : commandText.size() - 4);
   std::string upper;
   for (const char c : last) upper += upperCase(c);
   return upper == ".ANS";

@@ -1,1 +1,79 @@
+#include "app/run.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/recording_sink.h"
+#include "support/scratch_dir.h"
+
+namespace tavik {
+namespace {
+
+std::string textOf(const std::vector<std::string>& words) {
+  std::vector<const char*> argv{"tavik"};
+  for (const auto& word : words) argv.push_back(word.c_str());
+  return commandText(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandText, JoinsWordsSkipsLeadingBlanksAndUpperCases) {
+  const struct {
+    std::vector<std::string> words;
+    std::string text;
+  } cases[] = {
+      {{}, ""},
+      {{"pic.ans"}, "PIC.ANS"},
+      {{"  pic.ans"}, "PIC.ANS"},
+      {{"my", "pic.ans"}, "MY PIC.ANS"},
+      {{"pic.ans "}, "PIC.ANS "},
+      {{"", "pic.ans"}, "PIC.ANS"},
+      {{"\tpic.ans"}, "\tPIC.ANS"},
+      {{"pic\r.ans"}, "PIC"},
+      {{"dir/\xe9t\xe9.ans"}, "DIR/\xe9T\xe9.ANS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(textOf(c.words), c.text);
+  }
+}
+
+TEST(ArgumentCheck, AcceptsOnlyANameEndingInAns) {
+  const struct {
+    std::string_view text;
+    bool passes;
+  } cases[] = {{"PIC.ANS", true},    {".ANS", true}, {"MY PIC.ANS", true}, {"\tPIC.ANS", true},
+               {"", false},          {".AN", false}, {"PIC.TXT", false},   {"PIC.ANS ", false},
+               {"PIC.ANS X", false}, {"ANS", false}, {"PIC.ANSI", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(passesArgumentCheck(c.text), c.passes);
+  }
+}
+
+TEST(DisplayFileName, ReplacesTheExtension) {
+  EXPECT_EQ(displayFileName("GALLERY.ANS"), "GALLERY.BBS");
+  EXPECT_EQ(displayFileName("ART/MY PIC.ANS"), "ART/MY PIC.BBS");
+  EXPECT_EQ(displayFileName(".ANS"), ".BBS");
+}
+
+TEST(RunTavik, AnswersAnyOtherNameWithTheUsageTextAndTouchesNothing) {
+  ScratchDir scratch;
+  NullConsoleSink sink;
+  StringByteSink out;
+  Console console{sink, &out};
+  TextFiles files;
+  EXPECT_EQ(runTavik("PIC.TXT", console, files), kExitUsage);
+  EXPECT_EQ(out.bytes,
+            "\r\n"
+            "Usage:  TAVIK <FILENAME.ANS>\r\n"
+            "Where: FILENAME.ANS is the ANSI File you wish to convert\r\n"
+            "\r\n"
+            "ANSI File to convert MUST have an .ANS Extension.\r\n"
+            "ANSI File Must be in 79 Column format or program will go goofey.\r\n"
+            "Please read The TAVIK Documentation for more Information.\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
+}  // namespace
+}  // namespace tavik

@@ -35,7 +35,8 @@ class ScratchDir {
   void write(const std::filesystem::path& name, std::string_view bytes) const {
     const auto full = path_ / name;
     if (full.has_parent_path()) std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(full, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   // The bytes of `name`, or "<missing>" when there is no such file.
   std::string read(const std::filesystem::path& name) const {
