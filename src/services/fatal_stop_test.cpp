@@ -1,1 +1,65 @@
+#include "services/fatal_stop.h"
+
 #include <gtest/gtest.h>
+
+#include <exception>
+#include <regex>
+#include <string>
+#include <type_traits>
+
+namespace tavik {
+namespace {
+
+static_assert(!std::is_base_of_v<std::exception, FatalStop>,
+              "a handler for standard exceptions must not catch a stop");
+
+TEST(FatalStop, ThrowsTheMessageAndSite) {
+  try {
+    fatalStop(kFileNotFound, CallSite{"src/services/text_files.cpp", 77});
+    FAIL() << "fatalStop returned";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.message, "File not found");
+    EXPECT_STREQ(stop.site.file, "src/services/text_files.cpp");
+    EXPECT_EQ(stop.site.line, 77);
+  }
+}
+
+TEST(FatalReport, HasTheExactBytes) {
+  const CallSite site{"/build/a/src/services/text_files.cpp", 0x1A2B};
+  const std::string address = reportAddress(site);
+  EXPECT_EQ(fatalReport(FatalStop{kFileNotFound, site}),
+            "\r\nFile not found in module MORVENT  at address " + address + "\r\n");
+  EXPECT_EQ(fatalReport(FatalStop{kIllegalFunctionCall, site}),
+            "\r\nIllegal function call in module MORVENT  at address " + address + "\r\n");
+}
+
+TEST(FatalReport, StopReportHasOneMoreLineBreak) {
+  const CallSite site{"color_selection.cpp", 12};
+  EXPECT_EQ(fatalReport(FatalStop{kStopMessage, site}),
+            "\r\n\r\nSTOP in module MORVENT  at address " + reportAddress(site) + "\r\n");
+}
+
+TEST(ReportAddress, IsFourHexDigitsColonLineInHex) {
+  const std::regex format("[0-9A-F]{4}:[0-9A-F]{4}");
+  for (const CallSite site : {CallSite{"numbers.cpp", 1}, CallSite{"/x/y/console.cpp", 0xBEEF},
+                              CallSite{"", 9}, CallSite{nullptr, 10}}) {
+    SCOPED_TRACE(site.line);
+    const std::string address = reportAddress(site);
+    EXPECT_TRUE(std::regex_match(address, format)) << address;
+  }
+  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 0x1A2B}).substr(4), ":1A2B");
+  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 12}).substr(4), ":000C");
+}
+
+TEST(ReportAddress, NamesTheFileByItsBaseName) {
+  // The same source file built in different directories gives the same
+  // address; different files and different lines give different ones.
+  const std::string here = reportAddress(CallSite{"/home/a/tavik/src/services/numbers.cpp", 40});
+  EXPECT_EQ(reportAddress(CallSite{"/tmp/build/src/services/numbers.cpp", 40}), here);
+  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 40}), here);
+  EXPECT_NE(reportAddress(CallSite{"/home/a/tavik/src/services/console.cpp", 40}), here);
+  EXPECT_NE(reportAddress(CallSite{"/home/a/tavik/src/services/numbers.cpp", 41}), here);
+}
+
+}  // namespace
+}  // namespace tavik
