@@ -65,9 +65,7 @@ TEST(NumericValue, ReadsDecimalText) {
                 {"--5", 0},
                 {"5-3", 5},
                 {"1A", 1},
-                {"1\0"
-                 "2"s,
-                 1},
+                {"1\0002"s, 1},  // NUL ends the number
                 {"1e2", 100},
                 {"1D2", 100},
                 {"1d-2", 0.01},
