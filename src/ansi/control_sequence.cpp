@@ -1,4 +1,99 @@
 #include "ansi/control_sequence.h"
 
+#include <cstdint>
+
+#include "ansi/color_selection.h"
+#include "services/numbers.h"
+
 namespace tavik {
+
+namespace {
+
+// A row or column text of a cursor position; one with no characters means 1.
+double coordinateValue(std::string_view text) { return text.empty() ? 1.0 : numericValue(text); }
+
+void moveCursorTo(std::string_view parameters, ScreenModel& model, Console& console) {
+  std::string_view rowText = parameters;
+  std::string_view columnText;
+  const std::size_t semicolon = parameters.find(';');
+  if (semicolon != std::string_view::npos) {
+    rowText = parameters.substr(0, semicolon);
+    // A further ";" and what follows stay part of the column text.
+    columnText = parameters.substr(semicolon + 1);
+  }
+  // Both texts are read before either value is narrowed, so a bad column text
+  // is reported before a row too large for single precision.
+  const double row = coordinateValue(rowText);
+  const double column = coordinateValue(columnText);
+  model.cursor.row = narrowToSingle(row);
+  model.cursor.column = narrowToSingle(column);
+  // The console checks the range; the row is rounded first, so its failure wins.
+  const std::int16_t consoleRow = roundToInt16(model.cursor.row);
+  const std::int16_t consoleColumn = roundToInt16(model.cursor.column);
+  console.placeConsoleCursor(consoleRow, consoleColumn);
+}
+
+void moveCursorForward(std::string_view parameters, ScreenModel& model) {
+  const double count = numericValue(parameters);
+  // No upper bound: the next glyph meets the console's range check.
+  const double column = static_cast<double>(model.cursor.column) + (count > 0 ? count : 1.0);
+  model.cursor.column = narrowToSingle(column);
+}
+
+void home(ScreenModel& model, Console& console) {
+  model.cursor.row = 1;
+  model.cursor.column = 1;
+  model.pen.foreground = 7;
+  model.pen.background = 0;
+  console.setConsoleColors(7, 0);
+  console.placeConsoleCursor(1, 1);
+}
+
+}  // namespace
+
+std::size_t handleControlSequence(std::string_view line, std::size_t position, ScreenModel& model,
+                                  Console& console) {
+  // Positions count from 1: the ESC is line[position - 1] and the "[" line[position],
+  // so the parameter text starts at index position + 1 and the search just after "[".
+  const std::size_t parametersStart = position + 1;
+  const auto parametersBefore = [&](std::size_t probe) {
+    return line.substr(parametersStart, probe - 1 - parametersStart);
+  };
+  // Every character that is no recognised final (digits, ";", unknown letters, a
+  // further ESC) is passed over; the first final ends the sequence.
+  for (std::size_t probe = position + 2; probe <= line.size(); ++probe) {
+    switch (line[probe - 1]) {
+      case 'H':
+        moveCursorTo(parametersBefore(probe), model, console);
+        return probe + 1;
+      case 'm':
+        applyColorSelection(parametersBefore(probe), model.pen, console);
+        return probe + 1;
+      case 'C':
+        moveCursorForward(parametersBefore(probe), model);
+        return probe + 1;
+      case 'f':
+      case 's':
+      case 'u':
+      case 'h':
+      case 'A':
+      case 'B':
+      case 'D':
+      case 'R':
+      case 'K':
+        return probe + 1;
+      case '2':
+        if (probe < line.size() && line[probe] == 'J') {
+          home(model, console);
+          return probe + 2;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  // No recognised final in the rest of the line: the rest is consumed unseen.
+  return line.size() + 1;
+}
+
 }  // namespace tavik
