@@ -5,6 +5,7 @@
 // output redirected the print operations write their bytes to a ByteSink instead.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,8 +65,9 @@ class Console {
  public:
   // `sink` is not owned and must outlive the console. With `redirected` not null,
   // print operations write their bytes there and leave cells and cursor alone.
-  // The cursor starts at startRow, startColumn (where the shell left it); on row
-  // 25 it moves to row 24 and the window scrolls before the first operation.
+  // The cursor starts at startRow, startColumn (where the shell left it), taken
+  // to the nearest cell of the 80 by 25 console; on row 25 it moves to row 24 and
+  // the window scrolls up by one row just before the first operation.
   explicit Console(ConsoleSink& sink, ByteSink* redirected = nullptr, int startRow = 1,
                    int startColumn = 1);
   Console(const Console&) = delete;
@@ -107,7 +109,22 @@ class Console {
   int background_ = 0;
   int windowTop_ = 1;
   int windowBottom_ = 24;
-  int streamColumn_ = 1;  // column of the next byte in the redirected stream
+  std::size_t streamColumn_ = 1;     // column of the next byte in the redirected stream
+  bool startScrollPending_ = false;  // started on row 25: scroll before the first operation
+
+  static constexpr std::size_t rowIndex(int row) { return static_cast<std::size_t>(row - 1); }
+  static constexpr std::size_t columnIndex(int column) {
+    return static_cast<std::size_t>(column - 1);
+  }
+  void comeUp();
+  void printCharacter(unsigned char c);
+  void writeGlyph(unsigned char byte);
+  void lineBreak();
+  void scrollWindow();
+  void moveCursor(int row, int column);
+  bool insideWindow() const;
+  ConsoleCell blankCell() const;
+  void streamText(std::string_view text);
 };
 
 // The text printNumberLine shows for `value`, without its trailing blank:
