@@ -58,12 +58,11 @@ void Console::clearConsole() {
   comeUp();
   const ConsoleCell blank = blankCell();
   for (int row = windowTop_; row <= windowBottom_; ++row) cells_[rowIndex(row)].fill(blank);
+  cells_[rowIndex(kConsoleRows)].fill(blank);
   if (windowBottom_ >= kConsoleRows - 1) {
     // Row 25 lies in the window or right below it: one block.
-    cells_[rowIndex(kConsoleRows)].fill(blank);
     sink_.rowsCleared(windowTop_, kConsoleRows, blank);
   } else {
-    cells_[rowIndex(kConsoleRows)].fill(blank);
     sink_.rowsCleared(windowTop_, windowBottom_, blank);
     sink_.rowsCleared(kConsoleRows, kConsoleRows, blank);
   }

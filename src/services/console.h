@@ -83,7 +83,10 @@ class Console {
   // Accepts 1 <= top <= bottom <= 25; cursor to row top, column 1.
   void setTextWindow(int top, int bottom, CallSite site = CallSite::here());
   // Prints by the fitting rule and the print rules; the cursor stays after the text.
+  // Redirected: the bytes go to the stream as they are, each CR or LF as CR LF,
+  // after a CR LF of its own when the text would pass column 80 of the stream's line.
   void printText(std::string_view text);
+  // printText, then one line break (CR LF when redirected).
   void printLine(std::string_view text);
   // The number text of `value`, one blank and a line break.
   void printNumberLine(double value);
