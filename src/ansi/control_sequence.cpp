@@ -10,7 +10,9 @@ namespace tavik {
 namespace {
 
 // A row or column text of a cursor position; one with no characters means 1.
-double coordinateValue(std::string_view text) { return text.empty() ? 1.0 : numericValue(text); }
+double coordinateValue(std::string_view text, CallSite site = CallSite::here()) {
+  return text.empty() ? 1.0 : numericValue(text, site);
+}
 
 void moveCursorTo(std::string_view parameters, ScreenModel& model, Console& console) {
   std::string_view rowText = parameters;
