@@ -1,4 +1,463 @@
 #include "services/text_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tavik {
+
+namespace {
+
+// Large enough that a multi-megabyte source costs a few hundred system calls,
+// small enough that three open files stay cheap.
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// Text values hold at most 32767 bytes; a line that reaches this length is refused.
+constexpr std::size_t kLineLimit = 32767;
+
+constexpr char kEndOfData = '\x1A';
+
+// Directories on the way to a file are held only to look names up in them, so
+// search permission is all they need where the system allows that.
+#if defined(O_PATH)
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// A file descriptor closed when it goes out of scope (AT_FDCWD is never closed).
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  ~Descriptor() { reset(); }
+
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  int fd_;
+};
+
+bool isOneOf(int error, std::initializer_list<int> errors) {
+  for (const int e : errors) {
+    if (error == e) return true;
+  }
+  return false;
+}
+
+// Access refused because the file is busy or held by someone else: there is no
+// share locking on this system, so these are the nearest the kernel reports.
+bool isHeldElsewhere(int error) { return isOneOf(error, {ETXTBSY, EBUSY, EAGAIN, EWOULDBLOCK}); }
+
+// The report for a failed open, from errno and where in the name it failed.
+//
+//   ENOENT        on a directory of the path: "Path not found";
+//                 on the file itself: reading "File not found", writing (which
+//                 creates a missing file) "Path not found"
+//   ENOTDIR       a directory of the path is a file: "Path not found"
+//   ELOOP         too many symbolic links on the way: "Path not found"
+//   ENAMETOOLONG  "Bad file name"
+//   EACCES, EPERM, EROFS, EISDIR
+//                 "Path/File access error"
+//   ETXTBSY, EBUSY, EAGAIN/EWOULDBLOCK
+//                 "Permission denied"
+//   EMFILE, ENFILE, and on creating ENOSPC, EDQUOT
+//                 writing "Too many files"
+//   anything else reading "File not found", writing "Path/File access error"
+std::string_view openFailure(int error, bool writing, bool inDirectoryPart) {
+  if (error == ENOENT) return inDirectoryPart || writing ? kPathNotFound : kFileNotFound;
+  if (isOneOf(error, {ENOTDIR, ELOOP})) return kPathNotFound;
+  if (error == ENAMETOOLONG) return kBadFileName;
+  if (isOneOf(error, {EACCES, EPERM, EROFS, EISDIR})) return kPathFileAccessError;
+  if (isHeldElsewhere(error)) return kPermissionDenied;
+  if (writing) {
+    if (isOneOf(error, {EMFILE, ENFILE})) return kTooManyFiles;
+    if (!inDirectoryPart && isOneOf(error, {ENOSPC, EDQUOT})) return kTooManyFiles;
+    return kPathFileAccessError;
+  }
+  return kFileNotFound;
+}
+
+// The report for a read the system refuses.
+std::string_view readFailure(int error) {
+  return isHeldElsewhere(error) ? kPermissionDenied : kPathFileAccessError;
+}
+
+// The report for a write the system refuses; a short write is "Disk full" too.
+std::string_view writeFailure(int error) {
+  if (isOneOf(error, {ENOSPC, EFBIG, EDQUOT})) return kDiskFull;
+  return isHeldElsewhere(error) ? kPermissionDenied : kPathFileAccessError;
+}
+
+// Refused bytes: controls, the characters with a meaning on the command line
+// or in wildcards, and a colon except as the drive mark in "C:NAME".
+bool isBadFileName(std::string_view name) {
+  for (std::size_t index = 0; index < name.size(); ++index) {
+    const auto byte = static_cast<unsigned char>(name[index]);
+    if (byte < 0x20) return true;
+    if (std::strchr("\"+,;<=>[]|*?", byte) != nullptr) return true;
+    if (byte == ':') {
+      const auto first = static_cast<unsigned char>(name[0]);
+      const bool isLetter = (first | 0x20) >= 'a' && (first | 0x20) <= 'z';
+      if (index != 1 || !isLetter) return true;
+    }
+  }
+  return false;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t index = 0; index < a.size(); ++index) {
+    auto x = static_cast<unsigned char>(a[index]);
+    auto y = static_cast<unsigned char>(b[index]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 0x20);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 0x20);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of the directory `directory` that `component` names: its exact
+// spelling when that exists (or cannot be looked at, so that the open reports
+// why), else the first entry in byte order that equals it without ASCII case.
+// Only entries of that one directory are considered.
+std::string entryName(int directory, const std::string& component) {
+  struct stat status;
+  if (fstatat(directory, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    return component;
+  const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return component;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return component;
+  }
+  std::string best;
+  bool found = false;
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view candidate = entry->d_name;
+    if (equalIgnoringAsciiCase(candidate, component) && (!found || candidate < best)) {
+      best = candidate;
+      found = true;
+    }
+  }
+  closedir(entries);
+  return found ? best : component;
+}
+
+// The components of `name` that lead somewhere: empty ones and "." are passed over.
+std::vector<std::string> pathComponents(std::string_view name) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view component = name.substr(start, end - start);
+    if (!component.empty() && component != ".") components.emplace_back(component);
+    start = end + 1;
+  }
+  return components;
+}
+
+// Where a name leads: the directory that holds the file and the file's entry
+// name in it, both resolved as far as they exist.
+struct Location {
+  Descriptor directory;
+  std::string entry;
+};
+
+Location locate(std::string_view name, bool writing, CallSite site) {
+  std::vector<std::string> components = pathComponents(name);
+  Location location{Descriptor(AT_FDCWD), "."};
+  if (name.front() == '/') {
+    location.directory = Descriptor(open("/", kDirectoryFlags));
+    if (location.directory.get() < 0) fatalStop(openFailure(errno, writing, true), site);
+  }
+  if (components.empty()) return location;
+  for (std::size_t index = 0; index + 1 < components.size(); ++index) {
+    const std::string entry = entryName(location.directory.get(), components[index]);
+    Descriptor next(openat(location.directory.get(), entry.c_str(), kDirectoryFlags));
+    if (next.get() < 0) fatalStop(openFailure(errno, writing, true), site);
+    location.directory = std::move(next);
+  }
+  location.entry = entryName(location.directory.get(), components.back());
+  return location;
+}
+
+}  // namespace
+
+struct TextFiles::OpenFile {
+  OpenFile(int fd, bool writing, dev_t device, ino_t inode)
+      : fd(fd), writing(writing), device(device), inode(inode), buffer(new char[kBufferSize]) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) close(fd);
+  }
+
+  // Reading: makes the next bytes available. False at the physical end.
+  bool fill(CallSite site) {
+    if (physicalEnd) return false;
+    ssize_t got;
+    do {
+      got = read(fd, buffer.get(), kBufferSize);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) fatalStop(readFailure(errno), site);
+    start = 0;
+    end = static_cast<std::size_t>(got);
+    if (got == 0) physicalEnd = true;
+    return got > 0;
+  }
+
+  // Reading: the end of the data has been met. Consumes nothing.
+  bool dataEnded(CallSite site) {
+    if (endOfData) return true;
+    if (start == end && !fill(site)) {
+      endOfData = true;
+    } else if (buffer[start] == kEndOfData) {
+      endOfData = true;
+    }
+    return endOfData;
+  }
+
+  // Writing: passes the buffered bytes to the system. Returns the report of a
+  // failure, or an empty view.
+  std::string_view flush() noexcept {
+    const std::size_t pending = end;
+    end = 0;
+    if (pending == 0) return {};
+    ssize_t written;
+    do {
+      written = write(fd, buffer.get(), pending);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) return writeFailure(errno);
+    if (static_cast<std::size_t>(written) < pending) return kDiskFull;
+    return {};
+  }
+
+  // Flushes a file being written and closes the descriptor. Returns the report
+  // of a failure, or an empty view. A close that fails after writing means the
+  // bytes may not have reached the disk.
+  std::string_view finish() noexcept {
+    std::string_view failure = writing ? flush() : std::string_view{};
+    const int closing = fd;
+    fd = -1;
+    if (close(closing) != 0 && writing && errno != EINTR && failure.empty()) failure = kDiskFull;
+    return failure;
+  }
+
+  int fd;
+  bool writing;
+  dev_t device;
+  ino_t inode;
+  std::unique_ptr<char[]> buffer;
+  // Reading: the unread bytes are buffer[start, end). Writing: buffer[0, end)
+  // waits to be written.
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool physicalEnd = false;
+  bool endOfData = false;
+};
+
+TextFiles::TextFiles() = default;
+
+TextFiles::~TextFiles() { closeAllFilesQuietly(); }
+
+bool TextFiles::isOpen(int fileNumber) const {
+  return fileNumber >= 1 && fileNumber <= 255 && files_[static_cast<std::size_t>(fileNumber)];
+}
+
+void TextFiles::openForReading(std::string_view name, int fileNumber, CallSite site) {
+  if (fileNumber < 1 || fileNumber > 255 || name.empty()) fatalStop(kBadFileNameOrNumber, site);
+  if (isOpen(fileNumber)) fatalStop(kFileAlreadyOpen, site);
+  if (isBadFileName(name)) fatalStop(kBadFileName, site);
+  try {
+    const Location location = locate(name, false, site);
+    Descriptor fd(
+        openat(location.directory.get(), location.entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) fatalStop(openFailure(errno, false, false), site);
+    struct stat status;
+    if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, false, false), site);
+    if (S_ISDIR(status.st_mode)) fatalStop(kPathFileAccessError, site);
+    files_[static_cast<std::size_t>(fileNumber)] =
+        std::make_unique<OpenFile>(fd.get(), false, status.st_dev, status.st_ino);
+    fd.release();
+  } catch (const std::bad_alloc&) {
+    fatalStop(kOutOfStringSpace, site);
+  }
+}
+
+void TextFiles::openForWriting(std::string_view name, int fileNumber, CallSite site) {
+  if (fileNumber < 1 || fileNumber > 255 || name.empty()) fatalStop(kBadFileNameOrNumber, site);
+  if (isOpen(fileNumber)) fatalStop(kFileAlreadyOpen, site);
+  if (isBadFileName(name)) fatalStop(kBadFileName, site);
+  try {
+    const Location location = locate(name, true, site);
+    // Not truncated on opening: the file may be one that is open already, whose
+    // content must survive the refusal.
+    Descriptor fd(openat(location.directory.get(), location.entry.c_str(),
+                         O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) fatalStop(openFailure(errno, true, false), site);
+    struct stat status;
+    if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, true, false), site);
+    for (const auto& file : files_) {
+      if (file && file->device == status.st_dev && file->inode == status.st_ino)
+        fatalStop(kFileAlreadyOpen, site);
+    }
+    if (S_ISREG(status.st_mode) && ftruncate(fd.get(), 0) != 0)
+      fatalStop(openFailure(errno, true, false), site);
+    files_[static_cast<std::size_t>(fileNumber)] =
+        std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino);
+    fd.release();
+  } catch (const std::bad_alloc&) {
+    fatalStop(kOutOfStringSpace, site);
+  }
+}
+
+bool TextFiles::atEndOfFile(int fileNumber, CallSite site) {
+  if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
+  OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
+  if (file.writing) fatalStop(kBadFileMode, site);
+  return file.dataEnded(site);
+}
+
+std::string TextFiles::readLine(int fileNumber, CallSite site) {
+  if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
+  OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
+  if (file.writing || file.dataEnded(site)) fatalStop(kInputPastEndOfFile, site);
+
+  std::string line;
+  // Adds bytes to the line, dropping NUL, refusing the line once it reaches the limit.
+  const auto add = [&line, site](const char* from, const char* to) {
+    while (from < to) {
+      const auto* nul =
+          static_cast<const char*>(std::memchr(from, '\0', static_cast<std::size_t>(to - from)));
+      const char* pieceEnd = nul != nullptr ? nul : to;
+      const auto length = static_cast<std::size_t>(pieceEnd - from);
+      if (line.size() + length >= kLineLimit) fatalStop(kIllegalFunctionCall, site);
+      line.append(from, length);
+      from = nul != nullptr ? nul + 1 : to;
+    }
+  };
+
+  try {
+    // Whether the byte read just before, within this line, was a LF: a CR right
+    // after it is part of the line. A NUL between them counts as a byte.
+    bool afterLf = false;
+    for (;;) {
+      if (file.start == file.end && !file.fill(site)) return line;
+      const char* from = file.buffer.get() + file.start;
+      const char* to = file.buffer.get() + file.end;
+      const auto* cr =
+          static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+      const char* stop = cr != nullptr ? cr : to;
+      const auto* mark = static_cast<const char*>(
+          std::memchr(from, kEndOfData, static_cast<std::size_t>(stop - from)));
+      if (mark != nullptr) stop = mark;
+      if (stop > from) {
+        add(from, stop);
+        afterLf = stop[-1] == '\n';
+        file.start += static_cast<std::size_t>(stop - from);
+      }
+      if (stop == to) continue;
+      if (*stop == kEndOfData) {
+        file.endOfData = true;
+        return line;
+      }
+      ++file.start;  // the CR
+      if (afterLf) {
+        add(stop, stop + 1);
+        afterLf = false;
+        continue;
+      }
+      if (file.start == file.end && !file.fill(site)) return line;
+      if (file.buffer[file.start] == '\n') ++file.start;
+      return line;
+    }
+  } catch (const std::bad_alloc&) {
+    fatalStop(kOutOfStringSpace, site);
+  }
+}
+
+void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) {
+  if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
+  auto& slot = files_[static_cast<std::size_t>(fileNumber)];
+  if (!slot->writing) fatalStop(kBadFileMode, site);
+  while (!text.empty()) {
+    const std::size_t room = kBufferSize - slot->end;
+    const std::size_t length = text.size() < room ? text.size() : room;
+    std::memcpy(slot->buffer.get() + slot->end, text.data(), length);
+    slot->end += length;
+    text.remove_prefix(length);
+    if (slot->end == kBufferSize) {
+      const std::string_view failure = slot->flush();
+      if (!failure.empty()) {
+        // The file leaves the table before the stop, so nothing retries the write.
+        std::unique_ptr<OpenFile> failed = std::move(slot);
+        failed->finish();
+        fatalStop(failure, site);
+      }
+    }
+  }
+}
+
+void TextFiles::writeLine(int fileNumber, std::string_view text, CallSite site) {
+  writeText(fileNumber, text, site);
+  writeText(fileNumber, "\r\n", site);
+}
+
+void TextFiles::closeFile(int fileNumber, CallSite site) {
+  if (!isOpen(fileNumber)) return;
+  std::unique_ptr<OpenFile> file = std::move(files_[static_cast<std::size_t>(fileNumber)]);
+  const std::string_view failure = file->finish();
+  if (!failure.empty()) fatalStop(failure, site);
+}
+
+void TextFiles::closeAllFiles(CallSite site) {
+  std::string_view firstFailure;
+  for (auto& slot : files_) {
+    if (!slot) continue;
+    std::unique_ptr<OpenFile> file = std::move(slot);
+    const std::string_view failure = file->finish();
+    if (firstFailure.empty()) firstFailure = failure;
+  }
+  if (!firstFailure.empty()) fatalStop(firstFailure, site);
+}
+
+void TextFiles::closeAllFilesQuietly() noexcept {
+  for (auto& slot : files_) {
+    if (!slot) continue;
+    std::unique_ptr<OpenFile> file = std::move(slot);
+    file->finish();
+  }
+}
+
 }  // namespace tavik

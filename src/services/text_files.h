@@ -50,7 +50,9 @@ class TextFiles {
 
   // The next line, without its line end.
   // Stops: "Input past end of file" at the end of the data or on a file open for
-  // writing; "Illegal function call" for a line of 32767 bytes or more.
+  // writing; "Illegal function call" for a line of 32767 bytes or more; "Out of
+  // string space" when memory runs out; "Permission denied" or "Path/File access
+  // error" when the system refuses the read (atEndOfFile likewise).
   std::string readLine(int fileNumber, CallSite site = CallSite::here());
 
   // Writes the bytes of `text` (writeLine: then CR LF).
@@ -60,7 +62,8 @@ class TextFiles {
   void writeLine(int fileNumber, std::string_view text, CallSite site = CallSite::here());
 
   // Flushes and closes the file; a number that is not open is passed over.
-  // Stops: "Disk full" when the last bytes do not reach the disk.
+  // Stops: "Disk full" when the last bytes do not reach the disk (closeAllFiles
+  // closes every file first, then reports the first failure).
   void closeFile(int fileNumber, CallSite site = CallSite::here());
   void closeAllFiles(CallSite site = CallSite::here());
 

@@ -1,1 +1,349 @@
+#include "services/text_files.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+#include "support/stop_message.h"
+
+namespace tavik {
+namespace {
+
+using namespace std::string_literals;
+
+// Every line of `name` until atEndOfFile holds.
+std::vector<std::string> readAllLines(TextFiles& files, const std::string& name) {
+  files.openForReading(name, kSourceFileNumber);
+  std::vector<std::string> lines;
+  while (!files.atEndOfFile(kSourceFileNumber)) lines.push_back(files.readLine(kSourceFileNumber));
+  return lines;
+}
+
+TEST(LineReader, FramesLines) {
+  std::string highBytes;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) highBytes += static_cast<char>(byte);
+  const std::string longLine(1000, 'x');
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"no final line end", "AB\r\nCD", {"AB", "CD"}},
+      {"0x1A after the last line end", "AB\r\n\x1A", {"AB"}},
+      {"0x1A in the middle ends the data",
+       "AB\x1A"
+       "CD\r\nEF\r\n",
+       {"AB"}},
+      {"0x1A at a line start", "AB\r\n\x1A\r\nCD", {"AB"}},
+      {"LF is data", "AB\nCD\n", {"AB\nCD\n"}},
+      {"lone CR ends a line", "AB\rCD", {"AB", "CD"}},
+      {"CR CR LF", "AB\r\r\nCD", {"AB", "", "CD"}},
+      {"CR at the physical end", "AB\r", {"AB"}},
+      {"LF CR stays in the line", "A\n\rB\r\n", {"A\n\rB"}},
+      {"LF CR LF CR all data", "A\n\r\n\rB\r\n", {"A\n\r\n\rB"}},
+      {"LF CR CR: the second CR ends", "A\n\r\rB", {"A\n\r", "B"}},
+      {"LF NUL CR: the CR ends", "A\n\0\rB"s, {"A\n", "B"}},
+      {"line-end LF does not join a CR", "\r\n\rCD", {"", "", "CD"}},
+      {"NUL dropped", "A\0B\r\n\0\0\r\n\0"s, {"AB", "", ""}},
+      {"1000 characters", longLine + "\r\n", {longLine}},
+      {"high and control bytes", highBytes + "\x01\x1B\x7F\t\r\n", {highBytes + "\x01\x1B\x7F\t"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    dir.write("IN.ANS", c.bytes);
+    TextFiles files;
+    EXPECT_EQ(readAllLines(files, "IN.ANS"), c.lines);
+    EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber); }), kInputPastEndOfFile);
+    EXPECT_TRUE(files.atEndOfFile(kSourceFileNumber));
+  }
+}
+
+// Line ends, LF CR pairs and NULs that straddle the boundary between two reads
+// of the file come out the same as anywhere else.
+TEST(LineReader, FramesLinesAcrossReadBoundaries) {
+  const std::string tail = "A\n\rB\r\nC\n\0\rD\r\nE"s;
+  const std::vector<std::string> tailLines = {"A\n\rB", "C\n", "D", "E"};
+  for (std::size_t boundary : {std::size_t{512}, std::size_t{4096}, std::size_t{65536}}) {
+    for (std::size_t shift = 0; shift <= tail.size(); ++shift) {
+      SCOPED_TRACE(std::to_string(boundary) + " - " + std::to_string(shift));
+      const std::size_t fillerSize = boundary - shift;
+      std::string bytes;
+      std::vector<std::string> lines;
+      while (bytes.size() + 1002 + 3 <= fillerSize) {
+        lines.push_back(std::string(1000, 'x'));
+        bytes += lines.back() + "\r\n";
+      }
+      lines.push_back(std::string(fillerSize - bytes.size() - 2, 'y'));
+      bytes += lines.back() + "\r\n";
+      bytes += tail;
+      lines.insert(lines.end(), tailLines.begin(), tailLines.end());
+      ScratchDir dir;
+      dir.write("IN.ANS", bytes);
+      TextFiles files;
+      EXPECT_EQ(readAllLines(files, "IN.ANS"), lines);
+    }
+  }
+}
+
+TEST(LineReader, RefusesLinesOf32767Bytes) {
+  ScratchDir dir;
+  const std::string longest(32766, 'a');
+  dir.write("OK.ANS", longest.substr(0, 100) + "\0"s + longest.substr(100) + "\r\nB");
+  dir.write("LONG.ANS", std::string(32767, 'a') + "\r\n");
+  dir.write("HUGE.ANS", std::string(1 << 20, '\n'));
+  TextFiles files;
+  files.openForReading("OK.ANS", 1);
+  EXPECT_EQ(files.readLine(1), longest);
+  EXPECT_EQ(files.readLine(1), "B");
+  files.openForReading("LONG.ANS", 2);
+  EXPECT_EQ(stopMessage([&] { files.readLine(2); }), kIllegalFunctionCall);
+  files.openForReading("HUGE.ANS", 3);
+  EXPECT_EQ(stopMessage([&] { files.readLine(3); }), kIllegalFunctionCall);
+}
+
+TEST(LineReader, ReopeningStartsAgainAtTheFirstByte) {
+  ScratchDir dir;
+  dir.write("IN.ANS", "ONE\r\nTWO\r\n");
+  TextFiles files;
+  EXPECT_EQ(readAllLines(files, "IN.ANS"), (std::vector<std::string>{"ONE", "TWO"}));
+  files.closeFile(kSourceFileNumber);
+  EXPECT_EQ(readAllLines(files, "IN.ANS"), (std::vector<std::string>{"ONE", "TWO"}));
+}
+
+TEST(LineWriter, WritesExactlyTheBytesGiven) {
+  ScratchDir dir;
+  std::string everyByte;
+  for (int byte = 0; byte <= 0xFF; ++byte) everyByte += static_cast<char>(byte);
+  const std::string big(200000, 'z');
+  TextFiles files;
+  files.openForWriting("OUT.BBS", kDisplayFileNumber);
+  files.writeLine(kDisplayFileNumber, "");
+  files.writeText(kDisplayFileNumber, "AB");
+  files.writeText(kDisplayFileNumber, "");
+  files.writeLine(kDisplayFileNumber, "C");
+  files.writeText(kDisplayFileNumber, everyByte);
+  files.writeText(kDisplayFileNumber, big);
+  files.closeFile(kDisplayFileNumber);
+  EXPECT_EQ(dir.read("OUT.BBS"), "\r\nABC\r\n" + everyByte + big);
+}
+
+TEST(LineWriter, EmptiesAnExistingFile) {
+  ScratchDir dir;
+  dir.write("EDIT1.TMP", "old content");
+  TextFiles files;
+  files.openForWriting("EDIT1.TMP", kWorkFileNumber);
+  files.closeFile(kWorkFileNumber);
+  EXPECT_EQ(dir.read("EDIT1.TMP"), "");
+}
+
+TEST(TextFiles, ClosingIsQuietAndAllFilesReachTheDisk) {
+  ScratchDir dir;
+  TextFiles files;
+  files.closeFile(3);
+  files.closeFile(0);
+  files.closeFile(256);
+  files.openForWriting("A.TXT", 1);
+  files.openForWriting("B.TXT", 200);
+  files.writeText(1, "a");
+  files.writeText(200, "b");
+  files.closeAllFiles();
+  files.closeAllFiles();
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(files.isOpen(200));
+  EXPECT_EQ(dir.read("A.TXT"), "a");
+  EXPECT_EQ(dir.read("B.TXT"), "b");
+  {
+    TextFiles dropped;
+    dropped.openForWriting("C.TXT", 7);
+    dropped.writeLine(7, "kept");
+  }
+  EXPECT_EQ(dir.read("C.TXT"), "kept\r\n");
+}
+
+TEST(TextFiles, RefusesBadNamesAndNumbers) {
+  ScratchDir dir;
+  dir.write("FILE.TXT", "x\r\n");
+  TextFiles files;
+  for (int number : {0, 256, -1}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(stopMessage([&] { files.openForReading("FILE.TXT", number); }), kBadFileNameOrNumber);
+    EXPECT_EQ(stopMessage([&] { files.openForWriting("NEW.TXT", number); }), kBadFileNameOrNumber);
+  }
+  EXPECT_EQ(stopMessage([&] { files.openForReading("", 1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.openForWriting("", 1); }), kBadFileNameOrNumber);
+
+  const std::vector<std::string> refused = {
+      "A\"B", "A+B", "A,B",  "A;B",   "A<B",   "A=B", "A>B",  "A[B",  "A]B",   "A|B",
+      "A*B",  "A?B", "A\tB", "A\x1F", "A\0B"s, ":AB", "AB:C", "1:AB", "C::AB", "DIR/C:AB"};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(stopMessage([&] { files.openForReading(name, 1); }), kBadFileName);
+    EXPECT_EQ(stopMessage([&] { files.openForWriting(name, 1); }), kBadFileName);
+    EXPECT_FALSE(dir.exists(name));
+  }
+  EXPECT_EQ(stopMessage([&] { files.openForWriting(std::string(300, 'N'), 1); }), kBadFileName);
+  // A drive-like prefix is an ordinary name, and a backslash an ordinary byte.
+  files.openForWriting("c:PIC.ANS", 1);
+  files.openForWriting("A\\B.TXT", 2);
+  files.closeAllFiles();
+  EXPECT_TRUE(dir.exists("c:PIC.ANS"));
+  EXPECT_TRUE(dir.exists("A\\B.TXT"));
+}
+
+TEST(TextFiles, ReportsWhyAFileCannotBeOpened) {
+  ScratchDir dir;
+  dir.write("FILE.TXT", "x\r\n");
+  std::filesystem::create_directory(dir.path() / "DIR");
+  std::filesystem::create_symlink("LOOP", dir.path() / "LOOP");
+  TextFiles files;
+  const struct {
+    const char* label;
+    std::function<void()> open;
+    std::string_view report;
+  } cases[] = {
+      {"missing file", [&] { files.openForReading("MISSING.TXT", 1); }, kFileNotFound},
+      {"missing directory", [&] { files.openForReading("NODIR/FILE.TXT", 1); }, kPathNotFound},
+      {"missing directory, writing", [&] { files.openForWriting("NODIR/NEW.TXT", 1); },
+       kPathNotFound},
+      {"file as directory", [&] { files.openForReading("FILE.TXT/X", 1); }, kPathNotFound},
+      {"file as directory, writing", [&] { files.openForWriting("FILE.TXT/X", 1); }, kPathNotFound},
+      {"symlink loop", [&] { files.openForReading("LOOP", 1); }, kPathNotFound},
+      {"directory", [&] { files.openForReading("DIR", 1); }, kPathFileAccessError},
+      {"directory, writing", [&] { files.openForWriting("DIR", 1); }, kPathFileAccessError},
+      {"directory with slash", [&] { files.openForReading("DIR/", 1); }, kPathFileAccessError},
+      {"current directory, writing", [&] { files.openForWriting(".", 1); }, kPathFileAccessError},
+      {"root", [&] { files.openForReading("/", 1); }, kPathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(stopMessage(c.open), c.report);
+    EXPECT_FALSE(files.isOpen(1));
+  }
+  EXPECT_FALSE(dir.exists("NODIR"));
+}
+
+TEST(TextFiles, RefusesAccessTheSystemDenies) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  ScratchDir dir;
+  dir.write("SECRET.TXT", "x");
+  chmod((dir.path() / "SECRET.TXT").c_str(), 0);
+  TextFiles files;
+  EXPECT_EQ(stopMessage([&] { files.openForReading("SECRET.TXT", 1); }), kPathFileAccessError);
+  EXPECT_EQ(stopMessage([&] { files.openForWriting("SECRET.TXT", 1); }), kPathFileAccessError);
+}
+
+TEST(TextFiles, ChecksNumbersAndModes) {
+  ScratchDir dir;
+  dir.write("IN.ANS", "x\r\n");
+  TextFiles files;
+  files.openForReading("IN.ANS", 2);
+  files.openForWriting("OUT.BBS", 5);
+  EXPECT_EQ(stopMessage([&] { files.openForReading("IN.ANS", 2); }), kFileAlreadyOpen);
+  EXPECT_EQ(stopMessage([&] { files.openForWriting("OTHER.TXT", 5); }), kFileAlreadyOpen);
+  EXPECT_EQ(stopMessage([&] { files.writeText(2, "x"); }), kBadFileMode);
+  EXPECT_EQ(stopMessage([&] { files.writeLine(2, "x"); }), kBadFileMode);
+  EXPECT_EQ(stopMessage([&] { files.atEndOfFile(5); }), kBadFileMode);
+  EXPECT_EQ(stopMessage([&] { files.readLine(5); }), kInputPastEndOfFile);
+  EXPECT_EQ(stopMessage([&] { files.readLine(3); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.atEndOfFile(0); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.writeText(256, "x"); }), kBadFileNameOrNumber);
+  EXPECT_EQ(files.readLine(2), "x");
+}
+
+TEST(TextFiles, RefusesToWriteAFileThatIsOpen) {
+  ScratchDir dir;
+  dir.write("PIC.ANS", "keep\r\n");
+  TextFiles files;
+  files.openForReading("PIC.ANS", 2);
+  EXPECT_EQ(stopMessage([&] { files.openForWriting("PIC.ANS", 3); }), kFileAlreadyOpen);
+  EXPECT_EQ(stopMessage([&] { files.openForWriting("./pic.ans", 3); }), kFileAlreadyOpen);
+  EXPECT_FALSE(files.isOpen(3));
+  EXPECT_EQ(dir.read("PIC.ANS"), "keep\r\n");
+  files.openForWriting("OUT.BBS", 5);
+  EXPECT_EQ(stopMessage([&] { files.openForWriting("OUT.BBS", 1); }), kFileAlreadyOpen);
+  // Reading a file that is being written is allowed.
+  files.openForReading("OUT.BBS", 1);
+  EXPECT_TRUE(files.atEndOfFile(1));
+}
+
+TEST(TextFiles, ReportsDiskFullAndClosesTheFile) {
+  ScratchDir dir;
+  std::filesystem::create_symlink("/dev/full", dir.path() / "FULL.BBS");
+  TextFiles files;
+  files.openForWriting("FULL.BBS", 5);
+  files.writeLine(5, "x");
+  EXPECT_EQ(stopMessage([&] { files.closeFile(5); }), kDiskFull);
+  EXPECT_FALSE(files.isOpen(5));
+
+  files.openForWriting("FULL.BBS", 5);
+  EXPECT_EQ(stopMessage([&] { files.writeText(5, std::string(200000, 'x')); }), kDiskFull);
+  EXPECT_FALSE(files.isOpen(5));
+
+  // Closing everything closes the healthy files too, then reports.
+  files.openForWriting("FULL.BBS", 5);
+  files.openForWriting("OK.TXT", 6);
+  files.writeText(5, "x");
+  files.writeText(6, "y");
+  EXPECT_EQ(stopMessage([&] { files.closeAllFiles(); }), kDiskFull);
+  EXPECT_FALSE(files.isOpen(5));
+  EXPECT_FALSE(files.isOpen(6));
+  EXPECT_EQ(dir.read("OK.TXT"), "y");
+}
+
+TEST(TextFiles, FindsNamesWithoutLetterCase) {
+  ScratchDir dir;
+  dir.write("PIC.ANS", "upper\r\n");
+  dir.write("lower.ans", "lower\r\n");
+  dir.write("Art/Sub/Deep.Ans", "deep\r\n");
+  dir.write("ab.txt", "ab\r\n");
+  dir.write("AB.TXT", "AB\r\n");
+  dir.write("Ab.txt", "Ab\r\n");
+  TextFiles files;
+  const struct {
+    const char* name;
+    std::string firstLine;
+  } cases[] = {
+      {"pic.ans", "upper"},
+      {"LOWER.ANS", "lower"},
+      {"ART/SUB/DEEP.ANS", "deep"},
+      {"art//./sub/../Sub/deep.ans", "deep"},
+      {"aB.TXT", "AB"},
+      {"Ab.txt", "Ab"},
+      {"ab.txt", "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.openForReading(c.name, 1);
+    EXPECT_EQ(files.readLine(1), c.firstLine);
+    files.closeFile(1);
+  }
+  files.openForReading((dir.path() / "art/sub/deep.ans").string(), 1);
+  EXPECT_EQ(files.readLine(1), "deep");
+}
+
+TEST(TextFiles, WritesOverAFileUnderItsOwnSpelling) {
+  ScratchDir dir;
+  dir.write("pic.bbs", "old");
+  std::filesystem::create_directory(dir.path() / "art");
+  TextFiles files;
+  files.openForWriting("PIC.BBS", 5);
+  files.writeText(5, "new");
+  files.openForWriting("ART/EDIT1.TMP", 1);
+  files.writeText(1, "work");
+  files.closeAllFiles();
+  EXPECT_EQ(dir.read("pic.bbs"), "new");
+  EXPECT_FALSE(dir.exists("PIC.BBS"));
+  EXPECT_EQ(dir.read("art/EDIT1.TMP"), "work");
+  EXPECT_FALSE(dir.exists("ART"));
+}
+
+}  // namespace
+}  // namespace tavik
