@@ -1,4 +1,293 @@
 #include "app/renderer.h"
 
+#include <algorithm>
+
+#include "app/cp437.h"
+
 namespace tavik {
+
+namespace {
+
+constexpr std::string_view kCsi = "\033[";
+constexpr std::string_view kWrapOff = "\033[?7l";
+
+// The clock is read once per this many changes, and the output flushed when this
+// much time has passed since the last flush: a large picture still builds up
+// visibly, at no cost per glyph.
+constexpr int kEventsPerClockCheck = 256;
+constexpr auto kFlushInterval = std::chrono::milliseconds(20);
+
+// The PC colours 0-7 (black, blue, green, cyan, red, magenta, brown, grey) in
+// the terminal's ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int foregroundCode(int color) { return (color < 8 ? 30 : 90) + kAnsiColor[color % 8]; }
+int backgroundCode(int background) { return 40 + kAnsiColor[background]; }
+
+bool isBlank(unsigned char byte) { return cp437Glyph(byte) == " "; }
+
+// Whether two cells look alike on the terminal: a blank shows only its
+// background, and foregrounds and backgrounds show modulo 16 and 8.
+bool looksAlike(const ConsoleCell& a, const ConsoleCell& b) {
+  if (a.background % 8 != b.background % 8) return false;
+  if (isBlank(a.byte) && isBlank(b.byte)) return true;
+  return a.byte == b.byte && a.foreground == b.foreground;
+}
+
+std::size_t index(int rowOrColumn) { return static_cast<std::size_t>(rowOrColumn - 1); }
+
+int visibleExtent(int terminalSize, int consoleSize) {
+  return terminalSize <= 0 ? consoleSize : std::min(terminalSize, consoleSize);
+}
+
+}  // namespace
+
+Renderer::Renderer(ByteSink& out, int terminalRows, int terminalColumns, int startRow,
+                   int startColumn)
+    : visibleRows_(visibleExtent(terminalRows, kConsoleRows)),
+      visibleColumns_(visibleExtent(terminalColumns, kConsoleColumns)),
+      terminalColumns_(terminalColumns <= 0 ? kConsoleColumns : terminalColumns),
+      out_(out),
+      cursorRow_(startRow),
+      cursorColumn_(startColumn),
+      inlineRow_(startRow),
+      inlineColumn_(startColumn),
+      lastFlush_(std::chrono::steady_clock::now()) {}
+
+void Renderer::cellChanged(int row, int column, const ConsoleCell& changed) {
+  ConsoleCell& kept = cell(row, column);
+  const ConsoleCell before = kept;
+  kept = changed;
+  if (inline_) {
+    inlineMoveTo(row, column);
+    pending_ += cp437Glyph(changed.byte);
+    ++inlineColumn_;
+  } else if (visible(row, column) && !looksAlike(before, changed)) {
+    drawGlyph(row, column, changed);
+  }
+  afterEvent();
+}
+
+void Renderer::scrolled(int top, int bottom, const ConsoleCell& blank) {
+  for (int row = top; row < bottom; ++row) cells_[index(row)] = cells_[index(row + 1)];
+  cells_[index(bottom)].fill(blank);
+  if (inline_) {
+    ++owedLineFeeds_;
+  } else if (top <= visibleRows_) {
+    const int shownBottom = std::min(bottom, visibleRows_);
+    takeScreen();
+    setAttributes(blank);
+    if (shownBottom > top) {
+      // The terminal scrolls the region itself; its last row comes in blank.
+      setRegion(top, shownBottom);
+      moveTo(shownBottom, 1);
+      pending_ += '\n';
+    } else {
+      moveTo(top, 1);
+      pending_ += "\033[2K";
+    }
+    // Where the window reaches below the terminal, or is a single row, the row
+    // that came in blank must show what moved into it.
+    drawRowOver(shownBottom, blank);
+  }
+  afterEvent();
+}
+
+void Renderer::rowsCleared(int top, int bottom, const ConsoleCell& blank) {
+  for (int row = top; row <= bottom; ++row) cells_[index(row)].fill(blank);
+  if (inline_) {
+    inline_ = false;
+    takeScreen();
+    setAttributes(blank);
+    pending_ += "\033[H\033[2J";
+    terminalRow_ = 1;
+    terminalColumn_ = 1;
+    for (int row = 1; row <= visibleRows_; ++row) {
+      if (row < top || row > bottom) drawRowOver(row, blank);
+    }
+  } else if (top <= visibleRows_) {
+    takeScreen();
+    setAttributes(blank);
+    if (bottom == kConsoleRows) {
+      // The console's last row: erase to the end of the screen, so that no
+      // terminal row below the console keeps anything.
+      moveTo(top, 1);
+      pending_ += "\033[J";
+    } else {
+      for (int row = top; row <= std::min(bottom, visibleRows_); ++row) {
+        moveTo(row, 1);
+        pending_ += "\033[2K";
+      }
+    }
+  }
+  afterEvent();
+}
+
+void Renderer::cursorMoved(int row, int column) {
+  cursorRow_ = row;
+  cursorColumn_ = column;
+  placeCursor_ = true;
+  afterEvent();
+}
+
+void Renderer::beep() {
+  pending_ += '\a';
+  afterEvent();
+}
+
+void Renderer::flush() {
+  if (inline_) {
+    inlineMoveTo(cursorRow_, cursorColumn_);
+  } else if (placeCursor_) {
+    // The pending column 81 shows on column 80.
+    moveTo(std::min(cursorRow_, visibleRows_), std::min(cursorColumn_, visibleColumns_));
+  }
+  if (!pending_.empty()) {
+    out_.write(pending_);
+    pending_.clear();
+  }
+  eventsSinceClock_ = 0;
+  lastFlush_ = std::chrono::steady_clock::now();
+}
+
+void Renderer::release() {
+  flush();
+  const std::string restore = restoreSequence();
+  attributesKnown_ = false;
+  regionTop_ = regionBottom_ = 0;
+  wrapOff_ = false;
+  terminalRow_ = terminalColumn_ = 0;
+  placeCursor_ = false;
+  if (!restore.empty()) out_.write(restore);
+}
+
+std::string Renderer::restoreSequence() const {
+  std::string restore;
+  // Resetting the scroll region homes the cursor: save and restore it around.
+  if (regionTop_ != 0) restore += "\0337\033[r\0338";
+  if (attributesKnown_) restore += "\033[0m";
+  if (wrapOff_) restore += "\033[?7h";
+  return restore;
+}
+
+ConsoleCell& Renderer::cell(int row, int column) { return cells_[index(row)][index(column)]; }
+
+bool Renderer::visible(int row, int column) const {
+  return row <= visibleRows_ && column <= visibleColumns_;
+}
+
+void Renderer::takeScreen() {
+  if (wrapOff_) return;
+  // Without line wrap a glyph in the terminal's last column, the bottom-right
+  // cell included, never moves the cursor on or scrolls the screen.
+  pending_ += kWrapOff;
+  wrapOff_ = true;
+}
+
+void Renderer::moveTo(int row, int column) {
+  if (row == terminalRow_ && column == terminalColumn_) return;
+  pending_ += kCsi;
+  pending_ += std::to_string(row);
+  if (column != 1) {
+    pending_ += ';';
+    pending_ += std::to_string(column);
+  }
+  pending_ += 'H';
+  terminalRow_ = row;
+  terminalColumn_ = column;
+}
+
+void Renderer::setAttributes(const ConsoleCell& shown) {
+  const Attributes wanted{shown.foreground % 16, shown.background % 8, shown.foreground >= 16};
+  std::string parameters;
+  const auto add = [&parameters](int value) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += std::to_string(value);
+  };
+  const bool blankOnly = isBlank(shown.byte);
+  if (!attributesKnown_) {
+    add(0);
+    add(foregroundCode(wanted.color));
+    add(backgroundCode(wanted.background));
+    if (wanted.blink) add(5);
+    attributes_ = wanted;
+  } else if (blankOnly) {
+    // A blank shows only its background; the other attributes may stay.
+    if (wanted.background != attributes_.background) add(backgroundCode(wanted.background));
+    attributes_.background = wanted.background;
+  } else {
+    if (wanted.color != attributes_.color) {
+      add(foregroundCode(wanted.color));
+    }
+    if (wanted.background != attributes_.background) add(backgroundCode(wanted.background));
+    if (wanted.blink != attributes_.blink) add(wanted.blink ? 5 : 25);
+    attributes_ = wanted;
+  }
+  attributesKnown_ = true;
+  if (parameters.empty()) return;
+  pending_ += kCsi;
+  pending_ += parameters;
+  pending_ += 'm';
+}
+
+void Renderer::setRegion(int top, int bottom) {
+  if (top == regionTop_ && bottom == regionBottom_) return;
+  pending_ += kCsi;
+  pending_ += std::to_string(top);
+  pending_ += ';';
+  pending_ += std::to_string(bottom);
+  pending_ += 'r';
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  // Setting the region homes the cursor.
+  terminalRow_ = 1;
+  terminalColumn_ = 1;
+}
+
+void Renderer::drawGlyph(int row, int column, const ConsoleCell& shown) {
+  takeScreen();
+  moveTo(row, column);
+  setAttributes(shown);
+  pending_ += cp437Glyph(shown.byte);
+  // In the terminal's last column the cursor stays put (line wrap is off).
+  terminalColumn_ = column < terminalColumns_ ? column + 1 : 0;
+}
+
+void Renderer::drawRowOver(int row, const ConsoleCell& shown) {
+  for (int column = 1; column <= visibleColumns_; ++column) {
+    const ConsoleCell& wanted = cell(row, column);
+    if (!looksAlike(shown, wanted)) drawGlyph(row, column, wanted);
+  }
+}
+
+void Renderer::inlineMoveTo(int row, int column) {
+  const int down = row - inlineRow_ + owedLineFeeds_;
+  owedLineFeeds_ = 0;
+  if (down > 0) {
+    for (int step = 0; step < down; ++step) pending_ += "\r\n";
+    inlineColumn_ = 1;
+  } else if (down < 0) {
+    csi(-down, 'A');
+  }
+  if (column < inlineColumn_) {
+    pending_ += '\r';
+    inlineColumn_ = 1;
+  }
+  if (column > inlineColumn_) csi(column - inlineColumn_, 'C');
+  inlineRow_ = row;
+  inlineColumn_ = column;
+}
+
+void Renderer::csi(int value, char final) {
+  pending_ += kCsi;
+  pending_ += std::to_string(value);
+  pending_ += final;
+}
+
+void Renderer::afterEvent() {
+  if (++eventsSinceClock_ < kEventsPerClockCheck) return;
+  eventsSinceClock_ = 0;
+  if (std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval) flush();
+}
+
 }  // namespace tavik

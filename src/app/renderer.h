@@ -1,4 +1,103 @@
 #pragma once
+// Shows the console model on a terminal with standard control sequences: cursor
+// placement, SGR colours, a scroll region and erasing. It keeps a copy of what
+// the terminal shows, sends only what differs, and buffers its bytes.
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "services/console.h"
 
 namespace tavik {
+
+// A ConsoleSink that draws on a terminal of the given size, from its top-left
+// corner. Cells outside the terminal are kept but not drawn, and nothing wraps or
+// scrolls because of them.
+//
+// Until the console is first cleared the renderer writes inline: printed glyphs
+// and line breaks go out as plain text and CR LF from wherever the terminal's
+// cursor stands, so that text printed before any clear (the usage text) appears
+// after the shell's prompt and nothing is erased. The first clear takes over the
+// screen: line wrap off, the whole screen erased, absolute placement from then on.
+class Renderer final : public ConsoleSink {
+ public:
+  // `out` receives the bytes, one write per flush; it is not owned and must
+  // outlive the renderer. `startRow` and `startColumn` are where the console's
+  // cursor starts. A terminal size of 0 or less counts as 80 by 25.
+  Renderer(ByteSink& out, int terminalRows, int terminalColumns, int startRow = 1,
+           int startColumn = 1);
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Each change is turned into bytes at once; the bytes go out on flush, which
+  // the renderer also does by itself every few hundredths of a second.
+  void cellChanged(int row, int column, const ConsoleCell& cell) override;
+  void scrolled(int top, int bottom, const ConsoleCell& blank) override;
+  void rowsCleared(int top, int bottom, const ConsoleCell& blank) override;
+  void cursorMoved(int row, int column) override;
+  void beep() override;
+
+  // Sends everything pending, the terminal's cursor placed at the console's.
+  void flush();
+  // Flushes, then gives the terminal back for plain output from where its cursor
+  // stands: default attributes, line wrap on, no scroll region. A later change
+  // takes the screen again.
+  void release();
+  // The bytes that bring the terminal from the state the last flush left to its
+  // normal state (default attributes, line wrap on, no scroll region) without
+  // moving its cursor. Empty while nothing has been changed.
+  std::string restoreSequence() const;
+
+ private:
+  struct Attributes {
+    int color = 7;       // 0-15
+    int background = 0;  // 0-7
+    bool blink = false;
+  };
+
+  // Layout of the console on the terminal.
+  int visibleRows_;
+  int visibleColumns_;
+  int terminalColumns_;
+
+  ByteSink& out_;
+  std::string pending_;
+  std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
+  int cursorRow_;
+  int cursorColumn_;
+
+  // Inline mode: the console position at which the terminal's cursor stands,
+  // and the line feeds owed for scrolls since.
+  bool inline_ = true;
+  int inlineRow_;
+  int inlineColumn_;
+  int owedLineFeeds_ = 0;
+
+  // Full-screen mode: what is known of the terminal's state; 0 is unknown.
+  int terminalRow_ = 0;
+  int terminalColumn_ = 0;
+  bool attributesKnown_ = false;
+  Attributes attributes_;
+  int regionTop_ = 0;
+  int regionBottom_ = 0;
+  bool wrapOff_ = false;
+  bool placeCursor_ = false;  // flush puts the terminal's cursor at the console's
+
+  int eventsSinceClock_ = 0;
+  std::chrono::steady_clock::time_point lastFlush_;
+
+  ConsoleCell& cell(int row, int column);
+  bool visible(int row, int column) const;
+  void takeScreen();
+  void moveTo(int row, int column);
+  void setAttributes(const ConsoleCell& cell);
+  void setRegion(int top, int bottom);
+  void drawGlyph(int row, int column, const ConsoleCell& cell);
+  void drawRowOver(int row, const ConsoleCell& shown);
+  void inlineMoveTo(int row, int column);
+  void csi(int value, char final);
+  void afterEvent();
+};
+
 }  // namespace tavik
