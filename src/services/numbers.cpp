@@ -18,6 +18,9 @@ constexpr std::size_t kScanLimit = 255;
 // without rounding but still move the decimal point.
 constexpr int kKeptDigits = 18;
 
+// Whole numbers of at most this many digits lie below 2^53: exact as doubles.
+constexpr int kExactDigits = 15;
+
 // Exponent digits are accumulated only up to this magnitude: far beyond any
 // double, far below the int range, so a long digit string cannot overflow.
 constexpr int kExponentClamp = 100000000;
@@ -102,16 +105,19 @@ double decimalValue(std::string_view text, CallSite site) {
   }
 
   // The kept significant digits, and the power of ten that scales them.
-  std::string digits;
+  char digits[kKeptDigits];
+  int count = 0;
+  std::uint64_t mantissa = 0;  // the kept digits as an integer: 18 digits fit
   int scale = 0;
   bool withPoint = false;
   for (;;) {
     const unsigned char c = scan.peekSkippingBlanks();
     if (isDigit(c)) {
-      if (digits.empty() && c == '0') {
+      if (count == 0 && c == '0') {
         if (withPoint) --scale;  // a leading zero after the point
-      } else if (digits.size() < kKeptDigits) {
-        digits += static_cast<char>(c);
+      } else if (count < kKeptDigits) {
+        digits[count++] = static_cast<char>(c);
+        mantissa = mantissa * 10 + (c - '0');
         if (withPoint) --scale;
       } else if (!withPoint) {
         ++scale;  // a dropped digit before the point
@@ -143,10 +149,16 @@ double decimalValue(std::string_view text, CallSite site) {
   }
 
   double value = 0;
-  if (!digits.empty()) {  // no digit, or zeros only, read 0
+  if (count > 0 && count <= kExactDigits && scale + exponent == 0) {
+    // A whole number of up to 15 digits is a double exactly: the common case
+    // of positions and colour codes needs no decimal conversion.
+    value = static_cast<double>(mantissa);
+    if (negative) value = -value;
+  } else if (count > 0) {  // no digit, or zeros only, read 0
     // strtod rounds the kept digits correctly, once, and needs no decimal
     // point, so the locale cannot change the result.
-    const std::string decimal = digits + 'e' + std::to_string(scale + exponent);
+    const std::string decimal = std::string(digits, static_cast<std::size_t>(count)) + 'e' +
+                                std::to_string(scale + exponent);
     value = std::strtod(decimal.c_str(), nullptr);
     if (value >= DBL_MAX) fatalStop(kOverflow, site);
     if (negative && value != 0) value = -value;
@@ -183,6 +195,11 @@ double numericValue(std::string_view text, CallSite site) {
 }
 
 std::int16_t roundToInt16(double value, CallSite site) {
+  // Whole values in range, nearly every value a picture holds, need no rounding.
+  if (inInt16(value)) {
+    const auto whole = static_cast<std::int16_t>(value);
+    if (whole == value) return whole;
+  }
   // The comparisons are false for NaN, so it stops as well.
   const double rounded = roundHalfEven(value);
   if (!inInt16(rounded)) fatalStop(kOverflow, site);
