@@ -1,4 +1,280 @@
+// Fuzz target: the whole conversion, in-process, with the fuzzer's bytes as the
+// source file "FUZZ.ANS". Whatever the bytes, a run must end with "Done." or with
+// one of the report texts; the work file, when written, must hold 23 complete
+// rows; the display file must be exactly what the writer rules make of them; and
+// no file may stay open. A broken rule aborts, so libFuzzer keeps the input.
+//
+// Inputs of odd length run with standard output redirected (print bytes go to a
+// stream), the others with the console drawn into its cells.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
+#include "app/run.h"
+#include "bbs/display_file.h"
+#include "bbs/work_file.h"
+#include "screen/screen_model.h"
+#include "services/console.h"
+#include "services/fatal_stop.h"
+#include "services/text_files.h"
+
+namespace {
+
+using namespace tavik;
+
+constexpr char kSourceName[] = "FUZZ.ANS";
+constexpr char kDisplayName[] = "FUZZ.BBS";
+
+constexpr std::string_view kReportTexts[] = {
+    kIllegalFunctionCall,
+    kOverflow,
+    kTypeMismatch,
+    kOutOfStringSpace,
+    kBadFileNameOrNumber,
+    kFileNotFound,
+    kBadFileMode,
+    kFileAlreadyOpen,
+    kDiskFull,
+    kInputPastEndOfFile,
+    kBadFileName,
+    kTooManyFiles,
+    kPermissionDenied,
+    kPathFileAccessError,
+    kPathNotFound,
+    kStopMessage,
+};
+
+void require(bool holds, const char* rule) {
+  if (holds) return;
+  std::fprintf(stderr, "broken rule: %s\n", rule);
+  std::abort();
+}
+
+// Print bytes of a redirected console; only their count is kept.
+class CountingByteSink final : public ByteSink {
+ public:
+  void write(std::string_view bytes) override { count += bytes.size(); }
+  std::size_t count = 0;
+};
+
+// The directory the runs happen in: made once, entered for each run and left
+// again afterwards, so that libFuzzer's own relative paths keep working.
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/tavik-fuzz-XXXXXX";
+    require(mkdtemp(pattern) != nullptr, "the scratch directory can be made");
+    path_ = pattern;
+    home_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    here_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    require(home_ >= 0 && here_ >= 0, "the directories can be opened");
+    std::atexit([] { instance().removeFiles(); });
+  }
+  static Scratch& instance() {
+    static Scratch scratch;
+    return scratch;
+  }
+  void enter() const { require(fchdir(here_) == 0, "the scratch directory can be entered"); }
+  void leave() const { require(fchdir(home_) == 0, "the first directory can be entered again"); }
+
+ private:
+  void removeFiles() const {
+    for (const char* name : {kSourceName, kDisplayName, kWorkFileName}) {
+      unlinkat(here_, name, 0);
+    }
+    rmdir(path_.c_str());
+  }
+  std::string path_;
+  int home_ = -1;
+  int here_ = -1;
+};
+
+int openDescriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  require(dir != nullptr, "/proc/self/fd can be read");
+  int count = 0;
+  while (readdir(dir) != nullptr) ++count;
+  closedir(dir);
+  return count;
+}
+
+std::optional<std::string> readFile(const char* name) {
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    require(got >= 0, "a written file can be read back");
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return bytes;
+}
+
+void writeSource(const std::uint8_t* data, std::size_t size) {
+  const int fd = open(kSourceName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  require(fd >= 0, "the source file can be made");
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = write(fd, data + done, size - done);
+    require(put > 0, "the source file can be written");
+    done += static_cast<std::size_t>(put);
+  }
+  close(fd);
+}
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+bool isColorCodeAt(std::string_view text, std::size_t at) {
+  return at + 4 <= text.size() && text[at] == '@' && text[at + 1] == 'X' &&
+         isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]);
+}
+
+// The places where a work-file line that starts at `start` can end (after its
+// CR LF): a code, then 79 glyphs each with an optional code before it, then
+// "@X07" CR LF. A glyph may itself be "@" or a line-end byte, so more than one
+// reading can fit; all are kept.
+std::vector<std::size_t> lineEnds(std::string_view file, std::size_t start) {
+  std::vector<std::size_t> here;
+  if (isColorCodeAt(file, start)) here.push_back(start + 4);
+  for (int column = 1; column <= kGridColumns; ++column) {
+    std::vector<std::size_t> next;
+    for (const std::size_t at : here) {
+      if (at < file.size()) next.push_back(at + 1);
+      if (column > 1 && isColorCodeAt(file, at) && at + 4 < file.size()) next.push_back(at + 5);
+    }
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    here.swap(next);
+  }
+  std::vector<std::size_t> ends;
+  for (const std::size_t at : here) {
+    if (file.substr(at, 6) == "@X07\r\n") ends.push_back(at + 6);
+  }
+  return ends;
+}
+
+// Every way of cutting the work file into its 23 row texts (without CR LF), up
+// to a few; none when the file is not 23 complete lines. Forward, the places
+// where each line can start; backward from the file's end, the cuts among them.
+std::vector<RowTexts> rowReadings(std::string_view file) {
+  // starts[row][at]: the places where line `row` can begin and line row + 1 then
+  // begins at `at`.
+  std::vector<std::map<std::size_t, std::vector<std::size_t>>> starts(kGridRows + 1);
+  starts[0][0] = {};
+  for (std::size_t row = 0; row < kGridRows; ++row) {
+    for (const auto& [start, unused] : starts[row]) {
+      for (const std::size_t end : lineEnds(file, start)) starts[row + 1][end].push_back(start);
+    }
+  }
+  std::vector<RowTexts> found;
+  if (starts[kGridRows].count(file.size()) == 0) return found;
+  RowTexts rows;
+  auto walk = [&](auto& self, std::size_t row, std::size_t end) -> void {
+    if (row == 0) {
+      found.push_back(rows);
+      return;
+    }
+    for (const std::size_t start : starts[row].at(end)) {
+      if (found.size() >= 16) return;
+      rows[row - 1] = std::string(file.substr(start, end - start - 2));
+      self(self, row - 1, start);
+    }
+  };
+  walk(walk, kGridRows, file.size());
+  return found;
+}
+
+std::string expectedDisplayFile(const RowTexts& rows) {
+  std::string bytes;
+  const int last = lastContentRow(rows);
+  for (int row = 1; row <= last; ++row) {
+    bytes += displayLine(rows[static_cast<std::size_t>(row - 1)]);
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+bool isReportText(std::string_view message) {
+  for (const std::string_view text : kReportTexts) {
+    if (message == text) return true;
+  }
+  return false;
+}
+
+void checkReport(const FatalStop& stop) {
+  const std::string report = fatalReport(stop);
+  const std::string lead = std::string(stop.message == kStopMessage ? "\r\n\r\n" : "\r\n") +
+                           std::string(stop.message) + " in module MORVENT  at address ";
+  require(report.size() == lead.size() + 11 && report.compare(0, lead.size(), lead) == 0,
+          "the report has its fixed form");
+  const std::string address = report.substr(lead.size(), 9);
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    require(i == 4 ? address[i] == ':' : isHexDigit(address[i]), "the address is XXXX:XXXX");
+  }
+  require(report.compare(report.size() - 2, 2, "\r\n") == 0, "the report ends with CR LF");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Scratch& scratch = Scratch::instance();
+  scratch.enter();
+  unlink(kWorkFileName);
+  unlink(kDisplayName);
+  writeSource(data, size);
+
+  const int descriptorsBefore = openDescriptors();
+  bool done = false;
+  {
+    NullConsoleSink sink;
+    CountingByteSink stream;
+    Console console(sink, size % 2 == 1 ? &stream : nullptr);
+    TextFiles files;
+    try {
+      require(runTavik(kSourceName, console, files) == kExitDone, "a finished run is Done");
+      done = true;
+    } catch (const FatalStop& stop) {
+      require(isReportText(stop.message), "a stop names one of the report texts");
+      checkReport(stop);
+      files.closeAllFilesQuietly();
+    }
+    for (int number = 1; number <= 255; ++number) {
+      require(!files.isOpen(number), "no file number stays open");
+    }
+    require(openDescriptors() == descriptorsBefore, "no file descriptor stays open");
+  }
+
+  const std::optional<std::string> work = readFile(kWorkFileName);
+  const std::optional<std::string> display = readFile(kDisplayName);
+  if (done) require(work && display, "a finished run leaves both files");
+  if (work) {
+    const std::vector<RowTexts> readings = rowReadings(*work);
+    require(!readings.empty(), "the work file holds 23 complete rows");
+    if (display) {
+      bool matches = false;
+      for (const RowTexts& rows : readings)
+        matches = matches || expectedDisplayFile(rows) == *display;
+      require(matches, "the display file is made from the work file's rows");
+    }
+  } else {
+    require(!display, "no display file without a work file");
+  }
+  scratch.leave();
+  return 0;
+}
