@@ -81,7 +81,12 @@ class Scratch {
     home_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     here_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     require(home_ >= 0 && here_ >= 0, "the directories can be opened");
-    std::atexit([] { instance().removeFiles(); });
+  }
+  // Runs when the fuzzer exits normally; after a crash the directory stays, with
+  // the files of the run that broke.
+  ~Scratch() {
+    for (const char* name : {kSourceName, kDisplayName, kWorkFileName}) unlinkat(here_, name, 0);
+    rmdir(path_.c_str());
   }
   static Scratch& instance() {
     static Scratch scratch;
@@ -91,12 +96,6 @@ class Scratch {
   void leave() const { require(fchdir(home_) == 0, "the first directory can be entered again"); }
 
  private:
-  void removeFiles() const {
-    for (const char* name : {kSourceName, kDisplayName, kWorkFileName}) {
-      unlinkat(here_, name, 0);
-    }
-    rmdir(path_.c_str());
-  }
   std::string path_;
   int home_ = -1;
   int here_ = -1;
