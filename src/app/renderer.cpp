@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kCsi = "\033[";
 constexpr std::string_view kWrapOff = "\033[?7l";
+// Resetting the scroll region homes the cursor: it is saved and restored around.
+constexpr std::string_view kResetRegion = "\0337\033[r\0338";
 
 // The clock is read once per this many changes, and the output flushed when this
 // much time has passed since the last flush: a large picture still builds up
@@ -152,7 +154,7 @@ void Renderer::flush() {
 
 void Renderer::release() {
   flush();
-  const std::string restore = restoreSequence();
+  const std::string restore = restoreFromState();
   attributesKnown_ = false;
   regionTop_ = regionBottom_ = 0;
   wrapOff_ = false;
@@ -162,9 +164,13 @@ void Renderer::release() {
 }
 
 std::string Renderer::restoreSequence() const {
+  if (inline_) return {};
+  return std::string(kResetRegion) + "\033[0m\033[?7h";
+}
+
+std::string Renderer::restoreFromState() const {
   std::string restore;
-  // Resetting the scroll region homes the cursor: save and restore it around.
-  if (regionTop_ != 0) restore += "\0337\033[r\0338";
+  if (regionTop_ != 0) restore += kResetRegion;
   if (attributesKnown_) restore += "\033[0m";
   if (wrapOff_) restore += "\033[?7h";
   return restore;

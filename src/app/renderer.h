@@ -44,9 +44,10 @@ class Renderer final : public ConsoleSink {
   // stands: default attributes, line wrap on, no scroll region. A later change
   // takes the screen again.
   void release();
-  // The bytes that bring the terminal from the state the last flush left to its
-  // normal state (default attributes, line wrap on, no scroll region) without
-  // moving its cursor. Empty while nothing has been changed.
+  // Bytes that bring the terminal to its normal state (default attributes, line
+  // wrap on, no scroll region) without moving its cursor, from any state this
+  // renderer's output can leave it in, even cut short in the middle of a flush:
+  // what a signal handler sends. Empty while inline, which changes nothing.
   std::string restoreSequence() const;
 
  private:
@@ -97,6 +98,7 @@ class Renderer final : public ConsoleSink {
   void drawRowOver(int row, const ConsoleCell& shown);
   void inlineMoveTo(int row, int column);
   void csi(int value, char final);
+  std::string restoreFromState() const;
   void afterEvent();
 };
 

@@ -60,7 +60,7 @@ TEST(Renderer, FirstClearTakesOverTheWholeScreen) {
   renderer.cursorMoved(1, 1);
   renderer.flush();
   EXPECT_EQ(out.bytes, "\033[?7l\033[0;37;44m\033[H\033[2J");
-  EXPECT_EQ(renderer.restoreSequence(), "\033[0m\033[?7h");
+  EXPECT_EQ(renderer.restoreSequence(), "\0337\033[r\0338\033[0m\033[?7h");
 }
 
 TEST(Renderer, RunOfGlyphsInOneColourSendsOnePlacementAndOneColour) {
@@ -146,7 +146,6 @@ TEST(Renderer, ScrollsTheWindowWithAScrollRegion) {
   // The kept copy moved with the screen: "Z" is on row 22 now.
   screen.print(22, 1, "Z");
   EXPECT_EQ(screen.flushed(), "\033[22;2H");
-  EXPECT_EQ(screen.renderer.restoreSequence(), "\0337\033[r\0338\033[0m\033[?7h");
 }
 
 TEST(Renderer, ScrollOfOneRowErasesIt) {
@@ -189,11 +188,15 @@ TEST(Renderer, ReleaseRestoresTheTerminalWithoutMovingItsCursor) {
   screen.renderer.cursorMoved(3, 4);
   screen.renderer.release();
   EXPECT_EQ(screen.out.bytes, "\033[1;24r\033[24H\n\033[3;4H\0337\033[r\0338\033[0m\033[?7h");
-  EXPECT_EQ(screen.renderer.restoreSequence(), "");
-  // The next change takes the screen again.
+  // Restored already: only what a later change alters is restored again.
   screen.out.bytes.clear();
+  screen.renderer.release();
+  EXPECT_EQ(screen.out.bytes, "");
+  // The next change takes the screen again.
   screen.print(1, 1, "A");
   EXPECT_EQ(screen.flushed(), "\033[?7l\033[1H\033[0;37;40mA");
+  screen.renderer.release();
+  EXPECT_EQ(screen.out.bytes, "\033[0m\033[?7h");
 }
 
 }  // namespace

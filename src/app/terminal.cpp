@@ -89,6 +89,12 @@ TerminalSize terminalSize() {
   return {size.ws_row, size.ws_col};
 }
 
+// A renderer sized to the terminal on standard output, if there is one.
+Renderer rendererFor(ByteSink& out, bool outputIsTerminal, int startRow, int startColumn) {
+  const TerminalSize size = outputIsTerminal ? terminalSize() : TerminalSize{};
+  return Renderer(out, size.rows, size.columns, startRow, startColumn);
+}
+
 }  // namespace
 
 void FdStream::write(std::string_view bytes) {
@@ -102,15 +108,16 @@ void FdStream::flush() {
 }
 
 void Terminal::ScreenOutput::write(std::string_view bytes) {
-  writeAll(1, bytes.data(), bytes.size());
+  // Before the bytes go out, so that a signal in the middle of them finds the
+  // restore that covers them.
   if (renderer != nullptr) publishRestore(renderer->restoreSequence());
+  writeAll(1, bytes.data(), bytes.size());
 }
 
 Terminal::Terminal()
     : inputIsTerminal_(isatty(0) == 1),
       outputIsTerminal_(isatty(1) == 1),
-      renderer_(screenOutput_, outputIsTerminal_ ? terminalSize().rows : 0,
-                outputIsTerminal_ ? terminalSize().columns : 0, startRow_, startColumn_) {
+      renderer_(rendererFor(screenOutput_, outputIsTerminal_, startRow_, startColumn_)) {
   if (!outputIsTerminal_) return;
   screenOutput_.renderer = &renderer_;
   publishRestore(renderer_.restoreSequence());

@@ -1,9 +1,9 @@
 #pragma once
 // Standard input and output as the program finds them at start: whether each is
 // a terminal (asked once), the sink that shows the console, the stream that
-// takes print bytes when output is redirected, and the key prompt. While it
-// lives, and at every way out (SIGINT, SIGTERM and SIGHUP included), it leaves
-// the terminal with default attributes, line wrap on and the keyboard as it was.
+// takes print bytes when output is redirected, and the key prompt. At every way
+// out, SIGINT, SIGTERM and SIGHUP included, the terminal is left with default
+// attributes, line wrap on and the keyboard as it was.
 
 #include <string>
 #include <string_view>

@@ -1,1 +1,387 @@
+// The live preview as a user sees it: tavik runs in a tmux pane of its own, and
+// the pane's characters and colours are compared with the console model of the
+// same conversion run in-process.
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/cp437.h"
+#include "app/run.h"
+#include "services/console.h"
+#include "services/text_files.h"
+#include "support/program.h"
+#include "support/scratch_dir.h"
+
+namespace tavik {
+namespace {
+
+std::string shellQuote(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Standard output of a shell command.
+std::string shellOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  pclose(pipe);
+  return output;
+}
+
+bool tmuxInstalled() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+// Polls `done` every 20 ms, for 10 seconds at most.
+template <class Condition>
+bool waitFor(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// One pane of the given size running `command` in `directory`, on a tmux
+// server of its own that goes with the object.
+class Pane {
+ public:
+  Pane(int columns, int rows, const std::filesystem::path& directory, const std::string& command)
+      : socket_("tavik-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++panes_)) {
+    tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
+         shellQuote(directory.string()) + " " + shellQuote(command));
+  }
+  ~Pane() { tmux("kill-server"); }
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+
+  // The screen with its attributes as SGR sequences.
+  std::string capture() { return tmux("capture-pane -p -e -N"); }
+  std::string text() { return tmux("capture-pane -p"); }
+  std::string format(const std::string& format) { return tmux("display -p " + shellQuote(format)); }
+  void sendKeys(const std::string& keys) { tmux("send-keys " + keys); }
+
+ private:
+  std::string tmux(const std::string& arguments) {
+    return shellOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+
+  static inline int panes_ = 0;
+  std::string socket_;
+};
+
+// A cell as the terminal shows it. Colours are ANSI numbers 0-15; -1 is the
+// terminal's default.
+struct ShownCell {
+  std::string glyph;
+  int foreground = -1;
+  int background = -1;
+  bool blink = false;
+};
+
+using ShownScreen = std::vector<std::vector<ShownCell>>;
+
+void applySgr(std::string_view parameters, ShownCell& pen) {
+  std::vector<int> values;
+  std::stringstream stream{std::string(parameters)};
+  for (std::string value; std::getline(stream, value, ';');) {
+    values.push_back(value.empty() ? 0 : std::stoi(value));
+  }
+  if (values.empty()) values.push_back(0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int v = values[i];
+    if (v == 0) {
+      pen = ShownCell{};
+    } else if (v == 5) {
+      pen.blink = true;
+    } else if (v == 25) {
+      pen.blink = false;
+    } else if (v >= 30 && v <= 37) {
+      pen.foreground = v - 30;
+    } else if (v == 39) {
+      pen.foreground = -1;
+    } else if (v >= 40 && v <= 47) {
+      pen.background = v - 40;
+    } else if (v == 49) {
+      pen.background = -1;
+    } else if (v >= 90 && v <= 97) {
+      pen.foreground = v - 90 + 8;
+    } else if (v >= 100 && v <= 107) {
+      pen.background = v - 100 + 8;
+    } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+      (v == 38 ? pen.foreground : pen.background) = values[i + 2];
+      i += 2;
+    }
+  }
+}
+
+// Reads capture-pane -e output: SGR sequences carry over from line to line.
+ShownScreen parseCapture(std::string_view text) {
+  ShownScreen screen(1);
+  ShownCell pen;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\033' && i + 1 < text.size() && text[i + 1] == '[') {
+      const std::size_t final = text.find_first_of(
+          "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", i + 2);
+      if (final == std::string_view::npos) break;
+      if (text[final] == 'm') applySgr(text.substr(i + 2, final - i - 2), pen);
+      i = final + 1;
+    } else if (byte == '\n') {
+      screen.emplace_back();
+      ++i;
+    } else {
+      const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      ShownCell cell = pen;
+      cell.glyph = std::string(text.substr(i, length));
+      screen.back().push_back(cell);
+      i += length;
+    }
+  }
+  if (screen.back().empty()) screen.pop_back();
+  return screen;
+}
+
+// The ANSI number of a console colour 0-15.
+int ansiColor(int color) {
+  constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsiOfPc[color % 8] + (color >= 8 ? 8 : 0);
+}
+
+// The console at the end of a run, computed in-process.
+struct ConsoleState {
+  std::vector<std::vector<ConsoleCell>> cells;
+  int cursorRow = 0;
+  int cursorColumn = 0;
+};
+
+ConsoleState convertInProcess(std::string_view commandText, int expectedStatus) {
+  NullConsoleSink sink;
+  Console console(sink);
+  ConsoleState state;
+  {
+    TextFiles files;
+    EXPECT_EQ(runTavik(commandText, console, files), expectedStatus);
+  }
+  for (int row = 1; row <= kConsoleRows; ++row) {
+    state.cells.emplace_back();
+    for (int column = 1; column <= kConsoleColumns; ++column) {
+      state.cells.back().push_back(console.cellAt(row, column));
+    }
+  }
+  state.cursorRow = console.cursorRow();
+  state.cursorColumn = std::min(console.cursorColumn(), kConsoleColumns);
+  return state;
+}
+
+// Every difference between the shown screen's rows 1..rows, columns 1..columns
+// and the console's, but for the cell at `skipRow`, `skipColumn`.
+std::string differences(const ShownScreen& shown, const ConsoleState& console, int rows,
+                        int columns, int skipRow = 0, int skipColumn = 0) {
+  std::ostringstream report;
+  int count = 0;
+  if (static_cast<int>(shown.size()) != rows) report << shown.size() << " rows shown\n";
+  for (int row = 1; row <= std::min(rows, static_cast<int>(shown.size())); ++row) {
+    const auto& line = shown[static_cast<std::size_t>(row - 1)];
+    if (static_cast<int>(line.size()) > columns) {
+      report << "row " << row << ": " << line.size() << " cells shown\n";
+      continue;
+    }
+    for (int column = 1; column <= columns; ++column) {
+      if (row == skipRow && column == skipColumn) continue;
+      // The capture leaves out erased cells at the end of a row, and their colour.
+      const bool erased = column > static_cast<int>(line.size());
+      const ShownCell cell = erased ? ShownCell{" "} : line[static_cast<std::size_t>(column - 1)];
+      const ConsoleCell& want =
+          console.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+      const std::string glyph(cp437Glyph(want.byte));
+      const bool blank = glyph == " ";
+      const bool same = cell.glyph == glyph &&
+                        (erased || cell.background == ansiColor(want.background % 8)) &&
+                        (blank || (cell.foreground == ansiColor(want.foreground % 16) &&
+                                   cell.blink == (want.foreground >= 16)));
+      if (!same && ++count <= 10) {
+        report << "row " << row << " column " << column << ": shown '" << cell.glyph << "' "
+               << cell.foreground << " on " << cell.background << (cell.blink ? " blinking" : "")
+               << ", console byte " << int{want.byte} << " " << int{want.foreground} << " on "
+               << int{want.background} << "\n";
+      }
+    }
+  }
+  if (count > 10) report << count << " cells differ\n";
+  return report.str();
+}
+
+// 23 positioned rows in many colours, bold and blink among them, of block
+// characters, shades and letters.
+std::string picture() {
+  const unsigned char glyphs[] = {219, 178, 177, 176, '#', 'x', ' ', 220, 223};
+  std::string text;
+  for (int row = 1; row <= 23; ++row) {
+    text += "\033[" + std::to_string(row) + ";1H\033[0;";
+    if (row % 2 == 1) text += "1;";
+    if (row % 3 == 0) text += "5;";
+    text += "3" + std::to_string(row % 8) + ";4" + std::to_string(row / 3 % 8) + "m";
+    for (int column = 1; column <= 79; ++column) {
+      if (column % 8 == 0) {
+        switch (column / 8 % 3) {
+          case 0:
+            text += "\033[3" + std::to_string((row + column) % 8) + "m";
+            break;
+          case 1:
+            text += "\033[4" + std::to_string(column / 8 % 8) + "m";
+            break;
+          default:
+            text += "\033[1;3" + std::to_string(column % 7) + "m";
+            break;
+        }
+      }
+      text += static_cast<char>(glyphs[(row + column / 3) % std::size(glyphs)]);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The shell command run in a pane: the keyboard mode before and after, the exit
+// status, then `after`, then a mark that all is done.
+std::string paneCommand(const std::string& arguments, const std::string& after = "") {
+  return "stty -a > before.txt; " + shellQuote(tavikBinary()) + " " + arguments +
+         "; echo status=$? > status.txt; stty -a > after.txt; " + after +
+         ": > done.txt; exec sleep 60";
+}
+
+class TerminalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  }
+  bool finished() const { return dir.exists("done.txt"); }
+  // Default attributes, line wrap on, no scroll region, cursor shown, and the
+  // keyboard as before.
+  void expectTerminalRestored(Pane& pane, int rows) {
+    EXPECT_EQ(pane.format("#{wrap_flag} #{cursor_flag} #{scroll_region_upper}-"
+                          "#{scroll_region_lower}"),
+              "1 1 0-" + std::to_string(rows - 1) + "\n");
+    EXPECT_EQ(dir.read("after.txt"), dir.read("before.txt"));
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(TerminalTest, ShowsEveryCellOfTheConsole) {
+  dir.write("PIC.ANS", picture());
+  const ConsoleState console = convertInProcess("PIC.ANS", kExitDone);
+  // "@" printed after the run lands at the cursor, in default attributes.
+  Pane pane(80, 25, dir.path(), paneCommand("pic.ans", "printf @; "));
+  ASSERT_TRUE(waitFor([&] { return finished(); }));
+  EXPECT_EQ(dir.read("status.txt"), "status=0\n");
+  const ShownScreen shown = parseCapture(pane.capture());
+  EXPECT_EQ(differences(shown, console, 25, 80, console.cursorRow, console.cursorColumn), "");
+  ASSERT_GE(shown.size(), static_cast<std::size_t>(console.cursorRow));
+  const ShownCell& mark = shown[static_cast<std::size_t>(console.cursorRow - 1)]
+                               [static_cast<std::size_t>(console.cursorColumn - 1)];
+  EXPECT_EQ(mark.glyph, "@");
+  EXPECT_EQ(mark.foreground, -1);
+  EXPECT_EQ(mark.background, -1);
+  expectTerminalRestored(pane, 25);
+}
+
+TEST_F(TerminalTest, SmallerTerminalShowsTheTopLeftWithoutWrapOrScroll) {
+  dir.write("PIC.ANS", picture());
+  const ConsoleState console = convertInProcess("PIC.ANS", kExitDone);
+  Pane pane(60, 20, dir.path(), paneCommand("PIC.ANS"));
+  ASSERT_TRUE(waitFor([&] { return finished(); }));
+  EXPECT_EQ(dir.read("status.txt"), "status=0\n");
+  EXPECT_EQ(differences(parseCapture(pane.capture()), console, 20, 60), "");
+  expectTerminalRestored(pane, 20);
+}
+
+TEST_F(TerminalTest, UsageTextAppearsAtTheShellCursor) {
+  Pane pane(80, 25, dir.path(), "printf 'shell line\\r\\n'; " + paneCommand(""));
+  ASSERT_TRUE(waitFor([&] { return finished(); }));
+  EXPECT_EQ(dir.read("status.txt"), "status=2\n");
+  std::istringstream lines(pane.text());
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(lines, line);) shown.push_back(line);
+  shown.resize(9);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "shell line",
+                       "",
+                       "Usage:  TAVIK <FILENAME.ANS>",
+                       "Where: FILENAME.ANS is the ANSI File you wish to convert",
+                       "",
+                       "ANSI File to convert MUST have an .ANS Extension.",
+                       "ANSI File Must be in 79 Column format or program will go goofey.",
+                       "Please read The TAVIK Documentation for more Information.",
+                       "",
+                   }));
+  expectTerminalRestored(pane, 25);
+}
+
+bool showsPrompt(Pane& pane) {
+  return pane.text().find("Hit any key to return to system") != std::string::npos;
+}
+
+TEST_F(TerminalTest, FatalStopShowsTheReportAndWaitsForOneKey) {
+  Pane pane(80, 25, dir.path(), paneCommand("MISSING.ANS"));
+  ASSERT_TRUE(waitFor([&] { return showsPrompt(pane); }));
+  std::istringstream lines(pane.text());
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(lines, line);) shown.push_back(line);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "");
+  EXPECT_EQ(shown[1].rfind("File not found in module MORVENT  at address ", 0), 0u) << shown[1];
+  EXPECT_EQ(shown[2], "");
+  EXPECT_EQ(shown[3], "Hit any key to return to system");
+  // Keys typed during the short pause are discarded, so keep typing until one
+  // is read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(dir.exists("status.txt"));
+  ASSERT_TRUE(waitFor([&] {
+    pane.sendKeys("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return finished();
+  }));
+  EXPECT_EQ(dir.read("status.txt"), "status=1\n");
+  expectTerminalRestored(pane, 25);
+}
+
+TEST_F(TerminalTest, SignalAtThePromptRestoresTheTerminal) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ScratchDir run;
+    // Started in the background with the pane as its input, so that the signal
+    // reaches tavik alone and its process id is known.
+    Pane pane(80, 25, run.path(),
+              "stty -a > before.txt; " + shellQuote(tavikBinary()) +
+                  " MISSING.ANS </dev/tty & echo $! > pid.txt; wait $!; echo status=$? > "
+                  "status.txt; stty -a > after.txt; : > done.txt; exec sleep 60");
+    ASSERT_TRUE(waitFor([&] { return showsPrompt(pane); }));
+    const pid_t pid = std::stoi(run.read("pid.txt"));
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signal), 0);
+    ASSERT_TRUE(waitFor([&] { return run.exists("done.txt"); }));
+    EXPECT_EQ(run.read("status.txt"), "status=" + std::to_string(128 + signal) + "\n");
+    EXPECT_EQ(run.read("after.txt"), run.read("before.txt"));
+    EXPECT_EQ(pane.format("#{wrap_flag} #{scroll_region_upper}-#{scroll_region_lower}"),
+              "1 0-24\n");
+  }
+}
+
+}  // namespace
+}  // namespace tavik
