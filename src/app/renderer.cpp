@@ -29,7 +29,7 @@ int backgroundCode(int background) { return 40 + kAnsiColor[background]; }
 bool isBlank(unsigned char byte) { return cp437Glyph(byte) == " "; }
 
 // Whether two cells look alike on the terminal: a blank shows only its
-// background, and foregrounds and backgrounds show modulo 16 and 8.
+// background, and a background shows modulo 8.
 bool looksAlike(const ConsoleCell& a, const ConsoleCell& b) {
   if (a.background % 8 != b.background % 8) return false;
   if (isBlank(a.byte) && isBlank(b.byte)) return true;
@@ -222,9 +222,7 @@ void Renderer::setAttributes(const ConsoleCell& shown) {
     if (wanted.background != attributes_.background) add(backgroundCode(wanted.background));
     attributes_.background = wanted.background;
   } else {
-    if (wanted.color != attributes_.color) {
-      add(foregroundCode(wanted.color));
-    }
+    if (wanted.color != attributes_.color) add(foregroundCode(wanted.color));
     if (wanted.background != attributes_.background) add(backgroundCode(wanted.background));
     if (wanted.blink != attributes_.blink) add(wanted.blink ? 5 : 25);
     attributes_ = wanted;
