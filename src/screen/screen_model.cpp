@@ -18,4 +18,21 @@ void ScreenModel::putGlyph(unsigned char glyph) {
                                      static_cast<std::uint8_t>(pen.background)};
 }
 
+void ScreenModel::putGlyphs(std::string_view glyphs) {
+  const int row = roundToInt16(cursor.row);
+  const int column = roundToInt16(cursor.column);
+  if (row < 1 || row > kGridRows) return;
+  const Cell pattern{0, static_cast<std::uint8_t>(pen.foreground),
+                     static_cast<std::uint8_t>(pen.background)};
+  auto& cells = cells_[row - 1];
+  for (std::size_t index = 0; index < glyphs.size(); ++index) {
+    const long target = column + static_cast<long>(index);
+    if (target < 1) continue;
+    if (target > kGridColumns) break;
+    Cell& cell = cells[static_cast<std::size_t>(target - 1)];
+    cell = pattern;
+    cell.glyph = static_cast<unsigned char>(glyphs[index]);
+  }
+}
+
 }  // namespace tavik

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace tavik {
 
@@ -46,6 +47,10 @@ class ScreenModel {
   // has had the position accepted by the console. Rows 24-25 and column 80 have no
   // cells: there the glyph is shown, not kept.
   void putGlyph(unsigned char glyph);
+  // Stores the bytes of `glyphs` in the pen's colours along the cursor's row: the
+  // first where putGlyph would store it, each next one in the column after. As
+  // with putGlyph, positions outside the grid keep nothing; the cursor stays.
+  void putGlyphs(std::string_view glyphs);
   // Row 1-23, column 1-79.
   const Cell& cellAt(int row, int column) const { return cells_[row - 1][column - 1]; }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "services/numbers.h"
 
 namespace tavik {
 namespace {
@@ -88,6 +91,36 @@ TEST(ScreenModel, PositionsOutsideTheGridStoreNothing) {
     model.cursor = cursor;
     model.putGlyph('Z');
     EXPECT_EQ(gridOf(model), before);
+  }
+}
+
+TEST(ScreenModel, GlyphRunStoresAlongTheRowAsEachGlyphWould) {
+  const struct {
+    Cursor cursor;
+    std::string_view glyphs;
+  } cases[] = {
+      {{1, 1}, "ABCDE"}, {{23, 75}, "ABCDEFG"}, {{5, -2}, "ABCDEF"}, {{24, 3}, "ABC"},
+      {{0, 3}, "ABC"},   {{7, 80}, "AB"},       {{4, 2.5f}, "XYZ"},  {{4.5f, 9}, "XYZ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cursor.row) + "," + std::to_string(c.cursor.column));
+    ScreenModel run;
+    ScreenModel each;
+    for (ScreenModel* model : {&run, &each}) {
+      model->reset();
+      model->pen = Pen{12, 3, true, false};
+      model->cursor = c.cursor;
+    }
+    run.putGlyphs(c.glyphs);
+    // One glyph at a time, from the column the first one takes.
+    each.cursor.column = static_cast<float>(roundToInt16(c.cursor.column));
+    for (const char glyph : c.glyphs) {
+      each.putGlyph(static_cast<unsigned char>(glyph));
+      each.cursor.column += 1;
+    }
+    EXPECT_EQ(gridOf(run), gridOf(each));
+    EXPECT_EQ(run.cursor.row, c.cursor.row);
+    EXPECT_EQ(run.cursor.column, c.cursor.column);
   }
 }
 

@@ -101,6 +101,42 @@ void Console::printLine(std::string_view text) {
   }
 }
 
+void Console::printGlyphsAt(int row, int column, std::string_view glyphs) {
+  comeUp();
+  if (redirected_ == nullptr) {
+    // Each placement leaves a column of 80 at most, so no byte needs the
+    // fitting rule's line break.
+    for (const char c : glyphs) {
+      moveCursor(row, column++);
+      printCharacter(static_cast<unsigned char>(c));
+    }
+    return;
+  }
+  for (std::size_t index = 0; index < glyphs.size(); ++index) {
+    moveCursor(row, column + static_cast<int>(index));
+  }
+  // One byte at a time the fitting rule breaks the stream's line only past its
+  // 80th character; the bytes up to there, or up to a CR or LF, go out at once.
+  while (!glyphs.empty()) {
+    if (streamColumn_ > kConsoleColumns) {
+      redirected_->write(kLineEnd);
+      streamColumn_ = 1;
+    }
+    const std::size_t room = std::min(glyphs.size(), kConsoleColumns + 1 - streamColumn_);
+    std::size_t plain = 0;
+    while (plain < room && glyphs[plain] != '\r' && glyphs[plain] != '\n') ++plain;
+    if (plain == 0) {
+      redirected_->write(kLineEnd);
+      streamColumn_ = 1;
+      glyphs.remove_prefix(1);
+      continue;
+    }
+    redirected_->write(glyphs.substr(0, plain));
+    streamColumn_ += plain;
+    glyphs.remove_prefix(plain);
+  }
+}
+
 void Console::printNumberLine(double value) { printLine(numberText(value) + ' '); }
 
 const ConsoleCell& Console::cellAt(int row, int column) const {

@@ -90,6 +90,11 @@ class Console {
   void printLine(std::string_view text);
   // The number text of `value`, one blank and a line break.
   void printNumberLine(double value);
+  // The same as placeConsoleCursor(row, column + index) and then printText of that
+  // one byte, for each byte of `glyphs` in turn: a run of glyphs drawn along a row
+  // in one call. Every one of these positions must be one that acceptsCursorAt
+  // takes.
+  void printGlyphsAt(int row, int column, std::string_view glyphs);
 
   // Whether placeConsoleCursor would take this position now.
   bool acceptsCursorAt(int row, int column) const;

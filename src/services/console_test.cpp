@@ -441,6 +441,58 @@ TEST(NumberText, NonFiniteValuesGiveAText) {
   EXPECT_FALSE(numberText(-std::numeric_limits<double>::infinity()).empty());
 }
 
+// Everything a console shows or writes, to compare two consoles by.
+struct ConsoleState {
+  Events events;
+  std::string bytes;
+  std::string cells;
+  int row, column;
+  friend bool operator==(const ConsoleState&, const ConsoleState&) = default;
+};
+
+TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
+  const struct {
+    const char* name;
+    bool redirected;
+    std::string before;  // printed first, to move the cursor and the stream's column
+    int row, column;
+    std::string glyphs;
+  } cases[] = {
+      {"plain run", false, "", 3, 1, "ABCDEF"},
+      {"run to column 80", false, "", 24, 75, "ABCDEF"},
+      {"controls act and the next glyph is placed again", false, "", 5, 10,
+       "a\r\nb\tc\ad\fe\x1c\x1d\x1e\x1fg\x0bh"},
+      {"on the last row", false, "", 25, 2, "xy\n"},
+      {"redirected, fits the stream's row", true, "", 1, 1, "ABCDEF"},
+      {"redirected, passes the stream's 80th character", true, std::string(77, 'p'), 2, 40,
+       "ABCDEFG"},
+      {"redirected, from the stream's 80th character", true, std::string(79, 'p'), 2, 40, "AB"},
+      {"redirected, CR and LF", true, std::string(78, 'p'), 2, 5, "a\rb\nc\r\nd\te"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&](bool asRun) {
+      RecordingSink sink;
+      StringByteSink out;
+      Console console{sink, c.redirected ? &out : nullptr};
+      console.setConsoleColors(14, 1);
+      console.printText(c.before);
+      if (asRun) {
+        console.printGlyphsAt(c.row, c.column, c.glyphs);
+      } else {
+        for (std::size_t index = 0; index < c.glyphs.size(); ++index) {
+          console.placeConsoleCursor(c.row, c.column + static_cast<int>(index));
+          console.printText(c.glyphs.substr(index, 1));
+        }
+      }
+      ConsoleState state{sink.events, out.bytes, "", console.cursorRow(), console.cursorColumn()};
+      for (int row = 1; row <= kConsoleRows; ++row) state.cells += rowText(console, row);
+      return state;
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
+}
+
 TEST(RedirectedConsole, UsageLinesArriveAsLinesWithCrLf) {
   RecordingSink sink;
   StringByteSink out;
