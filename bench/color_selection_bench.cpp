@@ -1,1 +1,38 @@
+// Colour selection over the parameter texts pictures use most: long forms that
+// reset and set several colours at once, and short single codes.
+
 #include <benchmark/benchmark.h>
+
+#include <string_view>
+#include <vector>
+
+#include "ansi/color_selection.h"
+#include "screen/screen_model.h"
+#include "services/console.h"
+
+namespace tavik {
+namespace {
+
+void applyAll(benchmark::State& state, const std::vector<std::string_view>& texts) {
+  NullConsoleSink sink;
+  Console console{sink};
+  Pen pen;
+  for (auto _ : state) {
+    for (const std::string_view text : texts) applyColorSelection(text, pen, console);
+    benchmark::DoNotOptimize(pen);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+}
+
+void BM_ColorSelectionLong(benchmark::State& state) {
+  applyAll(state, {"0;1;33;44", "0;37;44", "1;36;40", "0;1;37;41", "0;30;47", "1;32"});
+}
+BENCHMARK(BM_ColorSelectionLong);
+
+void BM_ColorSelectionShort(benchmark::State& state) {
+  applyAll(state, {"33", "44", "1", "37", "40", "", "0", "36"});
+}
+BENCHMARK(BM_ColorSelectionShort);
+
+}  // namespace
+}  // namespace tavik
