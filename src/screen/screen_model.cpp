@@ -14,8 +14,8 @@ void ScreenModel::putGlyph(unsigned char glyph) {
   const int row = roundToInt16(cursor.row);
   const int column = roundToInt16(cursor.column);
   if (row < 1 || row > kGridRows || column < 1 || column > kGridColumns) return;
-  cells_[row - 1][column - 1] = Cell{glyph, static_cast<std::uint8_t>(pen.foreground),
-                                     static_cast<std::uint8_t>(pen.background)};
+  cells_[index(row)][index(column)] = Cell{glyph, static_cast<std::uint8_t>(pen.foreground),
+                                           static_cast<std::uint8_t>(pen.background)};
 }
 
 void ScreenModel::putGlyphs(std::string_view glyphs) {
@@ -24,7 +24,7 @@ void ScreenModel::putGlyphs(std::string_view glyphs) {
   if (row < 1 || row > kGridRows) return;
   const Cell pattern{0, static_cast<std::uint8_t>(pen.foreground),
                      static_cast<std::uint8_t>(pen.background)};
-  auto& cells = cells_[row - 1];
+  auto& cells = cells_[index(row)];
   for (std::size_t index = 0; index < glyphs.size(); ++index) {
     const long target = column + static_cast<long>(index);
     if (target < 1) continue;

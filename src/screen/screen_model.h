@@ -52,12 +52,14 @@ class ScreenModel {
   // with putGlyph, positions outside the grid keep nothing; the cursor stays.
   void putGlyphs(std::string_view glyphs);
   // Row 1-23, column 1-79.
-  const Cell& cellAt(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell& cellAt(int row, int column) const { return cells_[index(row)][index(column)]; }
 
   Cursor cursor;  // plain data, used directly
   Pen pen;
 
  private:
+  // The 0-based index of a row or column counted from 1.
+  static std::size_t index(int position) { return static_cast<std::size_t>(position - 1); }
   std::array<std::array<Cell, kGridColumns>, kGridRows> cells_{};
 };
 
