@@ -4,6 +4,7 @@
 // A run has exactly one; pass it by reference.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
