@@ -1,1 +1,624 @@
+// The built program under conditions users meet: files the system refuses in
+// each phase, a source that changes between its two passes, very large inputs,
+// many runs at once in one directory, signals during the live preview, and the
+// inputs the fuzzer once broke. Every run must end in one of its three ways:
+// the usage text (exit 2), "Done." (exit 0) or a fatal report (exit 1).
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program.h"
+#include "support/scratch_dir.h"
+
+namespace tavik {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kBlankRow = "@X07" + std::string(79, ' ') + "@X07";
+
+// The work file of a picture whose only content is `rowText` on row `row`.
+std::string workFileWith(int row, const std::string& rowText) {
+  std::string bytes;
+  for (int r = 1; r <= 23; ++r) bytes += (r == row ? rowText : kBlankRow) + "\r\n";
+  return bytes;
+}
+
+// A small picture used where only the phase of a failure matters: "Hi" in
+// yellow on row 2, and what the program makes of it.
+const std::string kPicture = "\033[2;3H\033[1;33mHi\r\n";
+const std::string kPictureRow = "@X07  @X0EHi@X07" + std::string(75, ' ') + "@X07";
+const std::string kPictureWorkFile = workFileWith(2, kPictureRow);
+
+// Whether `output` ends with the fatal report for `message`.
+bool endsWithReport(const std::string& output, const std::string& message) {
+  static const std::regex tail(" in module MORVENT  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  std::smatch match;
+  if (!std::regex_search(output, match, tail)) return false;
+  const std::string before = output.substr(0, static_cast<std::size_t>(match.position(0)));
+  const std::string lead = "\r\n" + message;
+  return before.size() >= lead.size() &&
+         before.compare(before.size() - lead.size(), lead.size(), lead) == 0;
+}
+
+// Whether a run ended in one of its three ways.
+::testing::AssertionResult endedProperly(const ProgramResult& result) {
+  static const std::regex report(
+      "\r\n[A-Za-z/ ]+ in module MORVENT  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  const std::string& out = result.output;
+  if (result.status == 0 && out.size() >= 7 && out.compare(out.size() - 7, 7, "Done.\r\n") == 0)
+    return ::testing::AssertionSuccess();
+  if (result.status == 1 && std::regex_search(out, report)) return ::testing::AssertionSuccess();
+  if (result.status == 2 && out.find("Usage:  TAVIK <FILENAME.ANS>") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "exit status " << result.status << ", output ending \""
+         << out.substr(out.size() > 120 ? out.size() - 120 : 0) << "\"";
+}
+
+// Polls `condition` until it holds or `limit` has passed.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A tavik started in the current directory with standard input from /dev/null
+// and standard output and error into the file `outputName`, for tests that need
+// its process id, its peak memory, or several runs at once.
+class StartedRun {
+ public:
+  StartedRun(const std::vector<std::string>& arguments, std::string outputName)
+      : outputName_(std::move(outputName)) {
+    const std::string binary = tavikBinary();
+    std::vector<std::string> words{binary};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // A sanitized build keeps freed memory in quarantine, which would look like
+    // growth with the input; a small quarantine keeps its peak honest.
+    std::vector<std::string> environment;
+    bool asanSet = false;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      std::string text = *entry;
+      if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+        text += ":quarantine_size_mb=1";
+        asanSet = true;
+      }
+      environment.push_back(text);
+    }
+    if (!asanSet) environment.push_back("ASAN_OPTIONS=quarantine_size_mb=1");
+    std::vector<char*> envp;
+    for (auto& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int spawned =
+        posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + binary);
+  }
+  ~StartedRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      finish();
+    }
+  }
+  StartedRun(const StartedRun&) = delete;
+  StartedRun& operator=(const StartedRun&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running() const {
+    siginfo_t info{};
+    return pid_ > 0 &&
+           waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  }
+
+  // Waits for the end of the run, killing it after `limit` if one is given; the
+  // peak memory in KiB goes to `peakKiB`.
+  ProgramResult finish(long* peakKiB = nullptr,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds::zero()) {
+    if (limit.count() > 0 && !waitFor([this] { return !running(); }, limit)) {
+      kill(pid_, SIGKILL);
+      ADD_FAILURE() << "the run did not end within " << limit.count() << " ms";
+    }
+    int wstatus = 0;
+    rusage usage{};
+    while (wait4(pid_, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (peakKiB != nullptr) *peakKiB = usage.ru_maxrss;
+    ProgramResult result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    std::ifstream in(outputName_, std::ios::binary);
+    result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return result;
+  }
+
+ private:
+  std::string outputName_;
+  pid_t pid_ = -1;
+};
+
+TEST(FileFaults, EachPhaseStopsWithTheReportOfItsFailure) {
+  const struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> prepare;
+    const char* argument;
+    const char* message;
+    const char* workFile;  // expected content; null: must not exist
+  } cases[] = {
+      {"the work file on a full disk",
+       [](const ScratchDir&) { fs::create_symlink("/dev/full", "EDIT1.TMP"); }, "PIC.ANS",
+       "Disk full", nullptr},
+      {"the display file on a full disk",
+       [](const ScratchDir&) { fs::create_symlink("/dev/full", "PIC.BBS"); }, "PIC.ANS",
+       "Disk full", kPictureWorkFile.c_str()},
+      {"a work file that is a directory",
+       [](const ScratchDir&) { fs::create_directory("EDIT1.TMP"); }, "PIC.ANS",
+       "Path/File access error", nullptr},
+      {"a display file that is a directory",
+       [](const ScratchDir&) { fs::create_directory("PIC.BBS"); }, "PIC.ANS",
+       "Path/File access error", kPictureWorkFile.c_str()},
+      {"a source file that is a directory",
+       [](const ScratchDir&) { fs::create_directory("DIR.ANS"); }, "DIR.ANS",
+       "Path/File access error", nullptr},
+      {"a directory of the source path that is missing", [](const ScratchDir&) {}, "NODIR/PIC.ANS",
+       "Path not found", nullptr},
+      {"a directory of the source path that is a file",
+       [](const ScratchDir& scratch) { scratch.write("FILE", "x"); }, "FILE/PIC.ANS",
+       "Path not found", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    scratch.write("PIC.ANS", kPicture);
+    c.prepare(scratch);
+    const ProgramResult result = runProgram({c.argument});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(endsWithReport(result.output, c.message)) << result.output;
+    if (c.workFile == nullptr) {
+      EXPECT_FALSE(fs::is_regular_file("EDIT1.TMP"));
+    } else {
+      EXPECT_EQ(scratch.read("EDIT1.TMP"), c.workFile);
+    }
+    EXPECT_FALSE(fs::is_regular_file("PIC.BBS"));
+  }
+}
+
+// The FIFO delivers one text to the counting pass and another to the
+// interpreting pass: the second pass meets the end of the data early.
+TEST(FileFaults, SourceThatShrinksBetweenThePassesStopsAtTheEndOfTheData) {
+  ScratchDir scratch;
+  ASSERT_EQ(mkfifo("SHRINK.ANS", 0600), 0);
+  struct stat fifo {};
+  ASSERT_EQ(stat("SHRINK.ANS", &fifo), 0);
+  StartedRun run({"SHRINK.ANS"}, "output");
+
+  // Opens the FIFO for writing once the program has it open for reading.
+  const auto openWriter = [&run]() {
+    int fd = -1;
+    waitFor([&] {
+      fd = open("SHRINK.ANS", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return fd >= 0 || !run.running();
+    });
+    if (fd >= 0) fcntl(fd, F_SETFL, 0);
+    return fd;
+  };
+  const auto feed = [](int fd, const std::string& text) {
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+  };
+  // Whether the program still holds the FIFO open (its first pass).
+  const auto holdsFifo = [&run, &fifo]() {
+    const std::string dir = "/proc/" + std::to_string(run.pid()) + "/fd";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+      struct stat target {};
+      if (stat(entry.path().c_str(), &target) == 0 && target.st_ino == fifo.st_ino &&
+          target.st_dev == fifo.st_dev)
+        return true;
+    }
+    return false;
+  };
+
+  const int first = openWriter();
+  ASSERT_GE(first, 0) << "the counting pass never opened the source";
+  // The first pass cannot meet the end while the writer is open: wait until its
+  // open has returned, so that its close can be seen.
+  ASSERT_TRUE(waitFor([&] { return holdsFifo(); }));
+  feed(first, "\033[1;1HA\r\nB\r\nC\r\nD\r\nE\r\n");
+  ASSERT_TRUE(waitFor([&] { return !run.running() || !holdsFifo(); }));
+  const int second = openWriter();
+  ASSERT_GE(second, 0) << "the interpreting pass never opened the source";
+  feed(second, "\033[1;1HA\r\nB\r\n");
+
+  const ProgramResult result = run.finish(nullptr, 20s);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(endsWithReport(result.output, "Input past end of file")) << result.output;
+  EXPECT_FALSE(scratch.exists("EDIT1.TMP"));
+  EXPECT_FALSE(scratch.exists("SHRINK.BBS"));
+}
+
+TEST(FileFaults, FilesThePermissionsRefuseStopTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads and writes files whatever their permissions";
+  const struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* workFile;  // expected content; null: must not exist as a file
+  } cases[] = {
+      {"an unreadable source file", [] { fs::permissions("PIC.ANS", fs::perms::none); }, nullptr},
+      {"a work file that may not be written",
+       [] {
+         std::ofstream("EDIT1.TMP") << "old";
+         fs::permissions("EDIT1.TMP", fs::perms::owner_read);
+       },
+       "old"},
+      {"a display file that may not be written",
+       [] {
+         std::ofstream("PIC.BBS") << "old";
+         fs::permissions("PIC.BBS", fs::perms::owner_read);
+       },
+       kPictureWorkFile.c_str()},
+      {"a directory where nothing may be created",
+       [] {
+         fs::create_directory("RO");
+         std::ofstream("RO/PIC.ANS") << kPicture;
+         fs::permissions("RO", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    scratch.write("PIC.ANS", kPicture);
+    c.prepare();
+    const bool inReadOnlyDirectory = fs::exists("RO");
+    if (inReadOnlyDirectory) fs::current_path("RO");
+    const ProgramResult result = runProgram({"PIC.ANS"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(endsWithReport(result.output, "Path/File access error")) << result.output;
+    if (c.workFile == nullptr) {
+      EXPECT_FALSE(fs::is_regular_file("EDIT1.TMP"));
+    } else {
+      EXPECT_EQ(scratch.read("EDIT1.TMP"), c.workFile);
+    }
+    if (inReadOnlyDirectory) {
+      fs::current_path(scratch.path());
+      fs::permissions("RO", fs::perms::owner_all);
+    }
+    fs::permissions(scratch.path(), fs::perms::owner_all);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      fs::permissions(entry.path(), fs::perms::owner_all);
+    }
+  }
+}
+
+// One megabyte of a picture file that ends no row on purpose: a positioned page
+// of 23 rows, then long lines that a terminal would take as garbage after an
+// unfinished sequence, padded with NUL bytes, which the reader drops.
+std::string megabyteOfPicture() {
+  std::string page;
+  for (int row = 1; row <= 23; ++row) {
+    page += "\033[" + std::to_string(row) + ";1H\033[0;" + std::to_string(30 + row % 8) + ";" +
+            std::to_string(40 + row * 3 % 8) + "m";
+    for (int column = 1; column <= 79; ++column)
+      page += static_cast<char>('A' + (row + column) % 26);
+    page += "\r\n";
+  }
+  std::string block;
+  while (block.size() < 160 * 1024) block += page;
+  std::string garbage = "\033[";
+  while (garbage.size() < 30000) garbage += "0123456789;";
+  garbage += "\r\n";
+  while (block.size() + garbage.size() <= 1024 * 1024) block += garbage;
+  block.resize(1024 * 1024, '\0');
+  return block;
+}
+
+TEST(LargeInputs, HundredMegabytesConvertInTheMemoryOfOne) {
+  ScratchDir scratch;
+  const std::string block = megabyteOfPicture();
+  {
+    std::ofstream small("SMALL.ANS", std::ios::binary);
+    small.write(block.data(), static_cast<std::streamsize>(block.size()));
+    std::ofstream large("LARGE.ANS", std::ios::binary);
+    for (int i = 0; i < 100; ++i)
+      large.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  ASSERT_EQ(fs::file_size("LARGE.ANS"), 100u * 1024 * 1024);
+
+  long smallPeak = 0;
+  long largePeak = 0;
+  const ProgramResult small = StartedRun({"SMALL.ANS"}, "small.out").finish(&smallPeak);
+  const ProgramResult large = StartedRun({"LARGE.ANS"}, "large.out").finish(&largePeak);
+  EXPECT_EQ(small.status, 0) << small.output;
+  EXPECT_EQ(large.status, 0) << large.output;
+  EXPECT_TRUE(endedProperly(large));
+  // Both end on the same page, so both give the same files.
+  const std::string display = scratch.read("SMALL.BBS");
+  EXPECT_EQ(scratch.read("LARGE.BBS"), display);
+  EXPECT_EQ(std::count(display.begin(), display.end(), '\n'), 23);
+  EXPECT_LE(largePeak, smallPeak + 4 * 1024)
+      << "peak KiB: 1 MB " << smallPeak << ", 100 MB " << largePeak;
+}
+
+TEST(LargeInputs, LinesStopAtTheTextLimit) {
+  const struct {
+    const char* what;
+    std::string line;
+    int status;
+  } cases[] = {
+      {"32766 characters", "\033[2;1H" + std::string(32760, 'A'), 0},
+      {"32767 characters", "\033[2;1H" + std::string(32761, 'A'), 1},
+      // NUL bytes are dropped before the line is measured.
+      {"32766 characters among NUL bytes",
+       "\033[2;1H" + std::string(16000, 'A') + std::string(20000, '\0') + std::string(16760, 'A'),
+       0},
+      {"a hundred megabytes without a line end", std::string(100 * 1024 * 1024, 'A'), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    scratch.write("LONG.ANS", c.line + "\r\n");
+    const ProgramResult result = runProgram({"LONG.ANS"});
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(scratch.read("LONG.BBS"), "\r\n@X07" + std::string(79, 'A') + "\r\n");
+    } else {
+      EXPECT_TRUE(endsWithReport(result.output, "Illegal function call"));
+      EXPECT_FALSE(scratch.exists("EDIT1.TMP"));
+    }
+  }
+}
+
+TEST(ParallelRuns, SixteenRunsInOneDirectoryEachWriteTheirOwnDisplayFile) {
+  ScratchDir scratch;
+  const char codes[] = "CAE9DBF";  // bright red, green, yellow, blue, magenta, cyan, white
+  std::vector<std::string> workFiles;
+  for (int i = 0; i < 16; ++i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    const std::string glyphs = "PICTURE " + number;
+    scratch.write("P" + number + ".ANS", "\033[" + std::to_string(i + 2) + ";5H\033[1;" +
+                                             std::to_string(31 + i % 7) + "m" + glyphs + "\r\n");
+    // Every work file has the same length, so whichever run writes it last, it
+    // is exactly that run's.
+    workFiles.push_back(workFileWith(i + 2, "@X07    @X0" + std::string(1, codes[i % 7]) + glyphs +
+                                                "@X07" + std::string(65, ' ') + "@X07"));
+  }
+  std::vector<std::unique_ptr<StartedRun>> runs;
+  for (int i = 0; i < 16; ++i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    runs.push_back(std::make_unique<StartedRun>(std::vector<std::string>{"P" + number + ".ANS"},
+                                                "out" + number));
+  }
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    const ProgramResult result = runs[static_cast<std::size_t>(i)]->finish();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "PICTURE " + number + "Done.\r\n");
+    std::string display;
+    for (int row = 1; row <= i + 1; ++row) display += "\r\n";
+    display += "@X07    @X0" + std::string(1, codes[i % 7]) + "PICTURE " + number + "\r\n";
+    EXPECT_EQ(scratch.read("P" + number + ".BBS"), display);
+  }
+  const std::string workFile = scratch.read("EDIT1.TMP");
+  EXPECT_NE(std::find(workFiles.begin(), workFiles.end(), workFile), workFiles.end()) << workFile;
+}
+
+// A tmux server of its own, so that the test touches no other session.
+class TmuxServer {
+ public:
+  TmuxServer() : socket_("tavik-reliability-" + std::to_string(getpid())) {}
+  ~TmuxServer() { run("kill-server"); }
+  TmuxServer(const TmuxServer&) = delete;
+  TmuxServer& operator=(const TmuxServer&) = delete;
+
+  // The standard output of `tmux arguments` on this server.
+  std::string run(const std::string& arguments) const {
+    const std::string command =
+        "tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (const std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+      pclose(pipe);
+    }
+    return output;
+  }
+
+ private:
+  std::string socket_;
+};
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Whether the text `mark` in a line of `tmux capture-pane -e` is shown in the
+// terminal's default colours and without attributes, by following the SGR
+// sequences before it.
+bool markInDefaultStyle(const std::string& captured, const std::string& mark) {
+  const std::size_t at = captured.find(mark);
+  if (at == std::string::npos) return false;
+  bool foreground = false;
+  bool background = false;
+  std::vector<int> attributes;
+  for (std::size_t i = 0; i + 1 < at; ++i) {
+    if (captured[i] != '\033' || captured[i + 1] != '[') continue;
+    const std::size_t final = captured.find_first_not_of("0123456789;:", i + 2);
+    if (final == std::string::npos || final > at || captured[final] != 'm') continue;
+    std::vector<int> codes;
+    std::string number;
+    for (std::size_t k = i + 2; k <= final; ++k) {
+      if (k == final || captured[k] == ';' || captured[k] == ':') {
+        codes.push_back(number.empty() ? 0 : std::stoi(number));
+        number.clear();
+      } else {
+        number += captured[k];
+      }
+    }
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+      const int code = codes[k];
+      const auto skipColourArguments = [&] {
+        if (k + 1 < codes.size()) k += codes[k + 1] == 5 ? 2 : 4;
+      };
+      if (code == 0) {
+        foreground = background = false;
+        attributes.clear();
+      } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+        foreground = true;
+      } else if (code == 38) {
+        foreground = true;
+        skipColourArguments();
+      } else if (code == 39) {
+        foreground = false;
+      } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
+        background = true;
+      } else if (code == 48) {
+        background = true;
+        skipColourArguments();
+      } else if (code == 49) {
+        background = false;
+      } else if (code >= 1 && code <= 9) {
+        attributes.push_back(code);
+      } else if (code >= 21 && code <= 29) {
+        // 22 ends bold and faint, 25 both kinds of blink; the others end one each.
+        std::erase_if(attributes, [code](int a) {
+          return a == code - 20 || (code == 22 && a == 1) || (code == 25 && a == 6);
+        });
+      }
+    }
+    i = final;
+  }
+  return !foreground && !background && attributes.empty();
+}
+
+TEST(Signals, StopDuringThePreviewLeavesTheTerminalAsItWas) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir scratch;
+  {
+    // A picture that takes many seconds to draw: pages of 23 positioned rows,
+    // each page in other colours.
+    std::ofstream picture("BIG.ANS", std::ios::binary);
+    std::string pages;
+    for (int page = 0; page < 8; ++page) {
+      for (int row = 1; row <= 23; ++row) {
+        pages += "\033[" + std::to_string(row) + ";1H\033[0;" + (page % 2 ? "1;" : "") +
+                 std::to_string(30 + (row + page) % 8) + ";" + std::to_string(40 + page) + "m";
+        for (int column = 1; column <= 79; ++column)
+          pages += static_cast<char>(0xB0 + (row + column + page) % 4);
+        pages += "\r\n";
+      }
+    }
+    for (int i = 0; i < 1000; ++i)
+      picture.write(pages.data(), static_cast<std::streamsize>(pages.size()));
+  }
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& sent : signals) {
+    SCOPED_TRACE(sent.name);
+    for (const char* name : {"tavik.pid", "status", "mode.before", "mode.after"}) fs::remove(name);
+    scratch.write("pane.sh",
+                  "stty -g > mode.before\n"
+                  "sh -c 'echo $$ > tavik.pid; exec \"$0\" BIG.ANS' " +
+                      shellQuoted(tavikBinary()) +
+                      "\n"
+                      "echo $? > status\n"
+                      "stty -g > mode.after\n"
+                      "printf AFTER\n"
+                      "sleep 600\n");
+    TmuxServer tmux;
+    tmux.run("new-session -d -x 80 -y 25 -c " + shellQuoted(scratch.path().string()) +
+             " 'sh pane.sh'");
+    ASSERT_TRUE(waitFor([&] { return scratch.read("tavik.pid").find('\n') != std::string::npos; }))
+        << "the pane never started the program";
+    const pid_t pid = std::stoi(scratch.read("tavik.pid"));
+    // Let the picture get going on the screen (its shading glyphs arrive as
+    // U+2591 to U+2593), then stop it.
+    ASSERT_TRUE(waitFor([&] {
+      return tmux.run("capture-pane -p").find("\xE2\x96") != std::string::npos;
+    })) << "nothing was drawn";
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(kill(pid, sent.number), 0) << "the run ended before the signal";
+    ASSERT_TRUE(waitFor([&] { return scratch.read("status").find('\n') != std::string::npos; }))
+        << "the program did not end after the signal";
+    EXPECT_NE(scratch.read("status"), "0\n") << "the run was not stopped by the signal";
+    ASSERT_TRUE(
+        waitFor([&] { return tmux.run("capture-pane -p").find("AFTER") != std::string::npos; }));
+
+    EXPECT_EQ(tmux.run("display -p '#{cursor_flag} #{wrap_flag} #{keypad_flag} "
+                       "#{keypad_cursor_flag} #{insert_flag} #{origin_flag} #{alternate_on}'"),
+              "1 1 0 0 0 0 0\n")
+        << "cursor visible, line wrap on, keypad normal, no insert, origin or alternate screen";
+    EXPECT_EQ(scratch.read("mode.after"), scratch.read("mode.before")) << "keyboard mode";
+    const std::string captured = tmux.run("capture-pane -e -J -p");
+    EXPECT_TRUE(markInDefaultStyle(captured, "AFTER")) << captured;
+  }
+}
+
+TEST(FuzzInputs, SeedsAndKeptInputsEndInOneOfTheThreeWays) {
+  const char* source = std::getenv("TAVIK_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "TAVIK_SOURCE_DIR is not set";
+  int replayed = 0;
+  for (const char* directory : {"fuzz/corpus", "fuzz/regressions"}) {
+    const fs::path path = fs::path(source) / directory;
+    if (!fs::is_directory(path)) continue;
+    for (const auto& entry : fs::directory_iterator(path)) {
+      if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+      SCOPED_TRACE(entry.path().string());
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      ScratchDir scratch;
+      scratch.write("CASE.ANS", bytes);
+      const ProgramResult result = runProgram({"CASE.ANS"});
+      EXPECT_TRUE(endedProperly(result));
+      EXPECT_NE(result.status, 2);
+      ++replayed;
+    }
+  }
+  EXPECT_GT(replayed, 0);
+}
+
+}  // namespace
+}  // namespace tavik
