@@ -5,7 +5,8 @@
 // no file may stay open. A broken rule aborts, so libFuzzer keeps the input.
 //
 // Inputs of odd length run with standard output redirected (print bytes go to a
-// stream), the others with the console drawn into its cells.
+// stream); the others are drawn by the terminal renderer, on a terminal of 25 by
+// 80 or, so that clipping is exercised too, of 20 by 60.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/renderer.h"
 #include "app/run.h"
 #include "bbs/display_file.h"
 #include "bbs/work_file.h"
@@ -241,9 +243,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int descriptorsBefore = openDescriptors();
   bool done = false;
   {
-    NullConsoleSink sink;
     CountingByteSink stream;
-    Console console(sink, size % 2 == 1 ? &stream : nullptr);
+    CountingByteSink terminal;
+    Renderer renderer(terminal, size % 4 == 2 ? 20 : 25, size % 4 == 2 ? 60 : 80);
+    Console console(renderer, size % 2 == 1 ? &stream : nullptr);
     TextFiles files;
     try {
       require(runTavik(kSourceName, console, files) == kExitDone, "a finished run is Done");
@@ -253,6 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkReport(stop);
       files.closeAllFilesQuietly();
     }
+    // What the terminal does at the end of a run, and what a signal would send.
+    require(renderer.restoreSequence().size() < 4096, "the restore bytes are few");
+    renderer.release();
     for (int number = 1; number <= 255; ++number) {
       require(!files.isOpen(number), "no file number stays open");
     }
