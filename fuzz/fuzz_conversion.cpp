@@ -127,13 +127,13 @@ std::optional<std::string> readFile(const char* name) {
   return bytes;
 }
 
-void writeSource(const std::uint8_t* data, std::size_t size) {
-  const int fd = open(kSourceName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  require(fd >= 0, "the source file can be made");
+void writeFile(const char* name, const char* data, std::size_t size) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  require(fd >= 0, "a file of the run can be made");
   std::size_t done = 0;
   while (done < size) {
     const ssize_t put = write(fd, data + done, size - done);
-    require(put > 0, "the source file can be written");
+    require(put > 0, "a file of the run can be written");
     done += static_cast<std::size_t>(put);
   }
   close(fd);
@@ -236,9 +236,12 @@ void checkReport(const FatalStop& stop) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Scratch& scratch = Scratch::instance();
   scratch.enter();
-  unlink(kWorkFileName);
-  unlink(kDisplayName);
-  writeSource(data, size);
+  // Longer files than any run writes stand where the work file and the display
+  // file go: a run that writes them must leave nothing of these behind.
+  static const std::string stale = std::string(12000, 'Z') + "\r\n";
+  writeFile(kWorkFileName, stale.data(), stale.size());
+  writeFile(kDisplayName, stale.data(), stale.size());
+  writeFile(kSourceName, reinterpret_cast<const char*>(data), size);
 
   const int descriptorsBefore = openDescriptors();
   bool done = false;
@@ -265,9 +268,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(openDescriptors() == descriptorsBefore, "no file descriptor stays open");
   }
 
-  const std::optional<std::string> work = readFile(kWorkFileName);
-  const std::optional<std::string> display = readFile(kDisplayName);
-  if (done) require(work && display, "a finished run leaves both files");
+  std::optional<std::string> work = readFile(kWorkFileName);
+  std::optional<std::string> display = readFile(kDisplayName);
+  require(work && display, "nothing removes the work file or the display file");
+  if (*work == stale) work.reset();
+  if (*display == stale) display.reset();
+  if (done) require(work && display, "a finished run writes both files");
   if (work) {
     const std::vector<RowTexts> readings = rowReadings(*work);
     require(!readings.empty(), "the work file holds 23 complete rows");
@@ -278,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(matches, "the display file is made from the work file's rows");
     }
   } else {
-    require(!display, "no display file without a work file");
+    require(!display, "no display file is written without a work file");
   }
   scratch.leave();
   return 0;
