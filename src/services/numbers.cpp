@@ -187,6 +187,17 @@ double roundHalfEven(double value) {
 }  // namespace
 
 double numericValue(std::string_view text, CallSite site) {
+  // Nothing but a few digits, as nearly every parameter is: a whole number that
+  // the decimal form would read exactly the same.
+  if (!text.empty() && text.size() <= kExactDigits) {
+    std::uint64_t whole = 0;
+    std::size_t index = 0;
+    while (index < text.size() && isDigit(static_cast<unsigned char>(text[index]))) {
+      whole = whole * 10 + static_cast<std::uint64_t>(text[index] - '0');
+      ++index;
+    }
+    if (index == text.size()) return static_cast<double>(whole);
+  }
   std::size_t start = 0;
   while (start < text.size() && isLeadingBlank(static_cast<unsigned char>(text[start]))) ++start;
   text.remove_prefix(start);
