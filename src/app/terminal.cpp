@@ -118,6 +118,9 @@ Terminal::Terminal()
     : inputIsTerminal_(isatty(0) == 1),
       outputIsTerminal_(isatty(1) == 1),
       renderer_(rendererFor(screenOutput_, outputIsTerminal_, startRow_, startColumn_)) {
+  // A reader that goes away, as in `tavik PIC.ANS | head`, must not end the
+  // conversion: its refused writes are ignored like every other refused write.
+  std::signal(SIGPIPE, SIG_IGN);
   if (!outputIsTerminal_) return;
   screenOutput_.renderer = &renderer_;
   publishRestore(renderer_.restoreSequence());

@@ -34,6 +34,7 @@ class Terminal {
   // Asks once whether standard input and output are terminals. With output on a
   // terminal: takes its size, keeps typed keys from echoing into the picture
   // while input is a terminal too, and sets the signal handlers that restore it.
+  // Always: ignores SIGPIPE, so that output nobody reads any more is dropped.
   Terminal();
   // Flushes what is pending and leaves the terminal in its normal state, its
   // cursor where the console's cursor stands (or where plain output left it).

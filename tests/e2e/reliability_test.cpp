@@ -95,7 +95,9 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 // its process id, its peak memory, or several runs at once.
 class StartedRun {
  public:
-  StartedRun(const std::vector<std::string>& arguments, std::string outputName)
+  // With `outputFd` given, standard output and error go there instead, and the
+  // result holds no output.
+  StartedRun(const std::vector<std::string>& arguments, std::string outputName, int outputFd = -1)
       : outputName_(std::move(outputName)) {
     const std::string binary = tavikBinary();
     std::vector<std::string> words{binary};
@@ -123,8 +125,12 @@ class StartedRun {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    if (outputFd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, outputName_.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const int spawned =
         posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -439,6 +445,36 @@ TEST(ParallelRuns, SixteenRunsInOneDirectoryEachWriteTheirOwnDisplayFile) {
   }
   const std::string workFile = scratch.read("EDIT1.TMP");
   EXPECT_NE(std::find(workFiles.begin(), workFiles.end(), workFile), workFiles.end()) << workFile;
+}
+
+// `tavik PIC.ANS | head`: the reader of the output goes away early. What it no
+// longer reads is dropped; the conversion goes on to its end.
+TEST(ClosedOutput, ConversionGoesOnWhenNobodyReadsTheOutput) {
+  const struct {
+    const char* what;
+    const char* argument;
+    int status;
+  } cases[] = {{"a picture printed past the output buffer", "BIG.ANS", 0},
+               {"a fatal report", "NONE.ANS", 1}};
+  ScratchDir scratch;
+  std::string picture;
+  for (int page = 0; page < 40; ++page) {
+    for (int row = 1; row <= 23; ++row)
+      picture += "\033[" + std::to_string(row) + ";1H" + std::string(79, 'A' + page % 26) + "\r\n";
+  }
+  scratch.write("BIG.ANS", picture);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    StartedRun run({c.argument}, "", ends[1]);
+    close(ends[1]);
+    EXPECT_EQ(run.finish(nullptr, 60s).status, c.status);
+  }
+  std::string display;
+  for (int row = 1; row <= 23; ++row) display += "@X07" + std::string(79, 'N') + "\r\n";
+  EXPECT_EQ(scratch.read("BIG.BBS"), display);
 }
 
 // A tmux server of its own, so that the test touches no other session.
