@@ -421,8 +421,9 @@ TEST(ParallelRuns, SixteenRunsInOneDirectoryEachWriteTheirOwnDisplayFile) {
     const std::string glyphs = "PICTURE " + number;
     scratch.write("P" + number + ".ANS", "\033[" + std::to_string(i + 2) + ";5H\033[1;" +
                                              std::to_string(31 + i % 7) + "m" + glyphs + "\r\n");
-    // Every work file has the same length, so whichever run writes it last, it
-    // is exactly that run's.
+    // The runs share the work file, and nothing orders their writes to it. The
+    // work files here all have one length, so the last one written covers the
+    // others whole; a shorter one written last would keep the tail of a longer.
     workFiles.push_back(workFileWith(i + 2, "@X07    @X0" + std::string(1, codes[i % 7]) + glyphs +
                                                 "@X07" + std::string(65, ' ') + "@X07"));
   }
