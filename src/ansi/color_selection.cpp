@@ -1,6 +1,7 @@
 #include "ansi/color_selection.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
@@ -87,6 +88,31 @@ bool applyShortCode(std::string_view text, Pen& pen) {
   return false;
 }
 
+// The value of the piece of `parameters` that starts at `start`, and the
+// position of the ";" after it (npos for the last piece).
+struct PieceValue {
+  double value;
+  std::size_t end;
+};
+
+PieceValue pieceAt(std::string_view parameters, std::size_t start) {
+  // A piece of a few plain digits (or none), as nearly every piece is, is the
+  // whole number numericValue would read from it.
+  constexpr std::size_t kPlainDigits = 15;
+  std::uint64_t whole = 0;
+  std::size_t index = start;
+  while (index < parameters.size() && index - start < kPlainDigits && parameters[index] >= '0' &&
+         parameters[index] <= '9') {
+    whole = whole * 10 + static_cast<std::uint64_t>(parameters[index] - '0');
+    ++index;
+  }
+  if (index == parameters.size()) return {static_cast<double>(whole), std::string_view::npos};
+  if (parameters[index] == ';') return {static_cast<double>(whole), index};
+  const std::size_t semicolon = parameters.find(';', index);
+  const std::size_t end = semicolon == std::string_view::npos ? parameters.size() : semicolon;
+  return {numericValue(parameters.substr(start, end - start)), semicolon};
+}
+
 }  // namespace
 
 void applyColorSelection(std::string_view parameters, Pen& pen, Console& console) {
@@ -107,14 +133,13 @@ void applyColorSelection(std::string_view parameters, Pen& pen, Console& console
   }
   std::size_t start = 0;
   for (;;) {
-    const std::size_t semicolon = parameters.find(';', start);
-    if (semicolon == std::string_view::npos) {
-      applyPiece(numericValue(parameters.substr(start)), Piece::kLast, pen, console);
+    const PieceValue piece = pieceAt(parameters, start);
+    if (piece.end == std::string_view::npos) {
+      applyPiece(piece.value, Piece::kLast, pen, console);
       return;
     }
-    applyPiece(numericValue(parameters.substr(start, semicolon - start)), Piece::kMiddle, pen,
-               console);
-    start = semicolon + 1;
+    applyPiece(piece.value, Piece::kMiddle, pen, console);
+    start = piece.end + 1;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ansi/control_sequence.h"
 
+#include <array>
 #include <cstdint>
 
 #include "ansi/color_selection.h"
@@ -8,6 +9,29 @@
 namespace tavik {
 
 namespace {
+
+// What a character at the probe position means. The single-character finals
+// are distinct and "2" is none of them, so one look-up decides.
+enum class Final : unsigned char {
+  kNone,
+  kCursorPosition,  // "H"
+  kColorSelection,  // "m"
+  kCursorForward,   // "C"
+  kWithoutEffect,   // "f", "s", "u", "h", "A", "B", "D", "R", "K"
+  kTwo,             // "2", the final "2J" when a "J" follows
+};
+
+constexpr std::array<Final, 256> kFinals = [] {
+  std::array<Final, 256> finals{};
+  finals['H'] = Final::kCursorPosition;
+  finals['m'] = Final::kColorSelection;
+  finals['C'] = Final::kCursorForward;
+  for (const unsigned char c : {'f', 's', 'u', 'h', 'A', 'B', 'D', 'R', 'K'}) {
+    finals[c] = Final::kWithoutEffect;
+  }
+  finals['2'] = Final::kTwo;
+  return finals;
+}();
 
 // A row or column text of a cursor position; one with no characters means 1.
 double coordinateValue(std::string_view text, CallSite site = CallSite::here()) {
@@ -64,33 +88,27 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
   // Every character that is no recognised final (digits, ";", unknown letters, a
   // further ESC) is passed over; the first final ends the sequence.
   for (std::size_t probe = position + 2; probe <= line.size(); ++probe) {
-    switch (line[probe - 1]) {
-      case 'H':
+    const Final final = kFinals[static_cast<unsigned char>(line[probe - 1])];
+    if (final == Final::kNone) continue;
+    switch (final) {
+      case Final::kCursorPosition:
         moveCursorTo(parametersBefore(probe), model, console);
         return probe + 1;
-      case 'm':
+      case Final::kColorSelection:
         applyColorSelection(parametersBefore(probe), model.pen, console);
         return probe + 1;
-      case 'C':
+      case Final::kCursorForward:
         moveCursorForward(parametersBefore(probe), model);
         return probe + 1;
-      case 'f':
-      case 's':
-      case 'u':
-      case 'h':
-      case 'A':
-      case 'B':
-      case 'D':
-      case 'R':
-      case 'K':
+      case Final::kWithoutEffect:
         return probe + 1;
-      case '2':
+      case Final::kTwo:
         if (probe < line.size() && line[probe] == 'J') {
           home(model, console);
           return probe + 2;
         }
         break;
-      default:
+      case Final::kNone:
         break;
     }
   }
