@@ -44,8 +44,7 @@ std::size_t drawGlyphs(std::string_view run, ScreenModel& model, Console& consol
     const int column = static_cast<int>(at.column);
     const std::size_t count = std::min(run.size(), static_cast<std::size_t>(kGridColumns - column));
     const int lastColumn = column + static_cast<int>(count) - 1;
-    if (count > 1 && console.acceptsCursorAt(row, column) &&
-        console.acceptsCursorAt(row, lastColumn)) {
+    if (console.acceptsCursorAt(row, column) && console.acceptsCursorAt(row, lastColumn)) {
       const std::string_view glyphs = run.substr(0, count);
       console.placeConsoleCursor(row, column);
       console.setConsoleColors(model.pen.foreground, model.pen.background);
