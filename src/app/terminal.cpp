@@ -98,13 +98,20 @@ Renderer rendererFor(ByteSink& out, bool outputIsTerminal, int startRow, int sta
 }  // namespace
 
 void FdStream::write(std::string_view bytes) {
-  buffer_.append(bytes);
-  if (buffer_.size() >= 64 * 1024) flush();
+  if (bytes.size() > kCapacity - size_) {
+    flush();
+    if (bytes.size() >= kCapacity) {
+      writeAll(fd_, bytes.data(), bytes.size());
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
 }
 
 void FdStream::flush() {
-  writeAll(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
+  writeAll(fd_, buffer_.get(), size_);
+  size_ = 0;
 }
 
 void Terminal::ScreenOutput::write(std::string_view bytes) {

@@ -5,6 +5,8 @@
 // out, SIGINT, SIGTERM and SIGHUP included, the terminal is left with default
 // attributes, line wrap on and the keyboard as it was.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,8 +27,10 @@ class FdStream final : public ByteSink {
   void flush();
 
  private:
+  static constexpr std::size_t kCapacity = 64 * 1024;
   int fd_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kCapacity);
+  std::size_t size_ = 0;  // bytes in the buffer
 };
 
 class Terminal {
