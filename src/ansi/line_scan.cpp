@@ -44,9 +44,12 @@ std::size_t drawGlyphs(std::string_view run, ScreenModel& model, Console& consol
     const int column = static_cast<int>(at.column);
     const std::size_t count = std::min(run.size(), static_cast<std::size_t>(kGridColumns - column));
     const int lastColumn = column + static_cast<int>(count) - 1;
-    if (console.acceptsCursorAt(row, column) && console.acceptsCursorAt(row, lastColumn)) {
+    // The console takes the row with any column from 1 to 80, so the first
+    // position vouches for the rest of the run.
+    if (console.acceptsCursorAt(row, column)) {
       const std::string_view glyphs = run.substr(0, count);
-      console.placeConsoleCursor(row, column);
+      // The pen's colours are always ones the console takes, so setting them
+      // before the first placement changes nothing.
       console.setConsoleColors(model.pen.foreground, model.pen.background);
       console.printGlyphsAt(row, column, glyphs);
       model.putGlyphs(glyphs);

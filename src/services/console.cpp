@@ -11,6 +11,12 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// CR and LF, which the redirected stream writes as CR LF.
+bool isLineEndByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= '\r' && (byte == '\r' || byte == '\n');
+}
+
 // Column 81 is the pending line break after a write in column 80.
 constexpr int kPendingColumn = kConsoleColumns + 1;
 
@@ -112,9 +118,9 @@ void Console::printGlyphsAt(int row, int column, std::string_view glyphs) {
     }
     return;
   }
-  for (std::size_t index = 0; index < glyphs.size(); ++index) {
-    moveCursor(row, column + static_cast<int>(index));
-  }
+  // Placement alone moves the cursor here: to each position in turn.
+  const int lastColumn = column + static_cast<int>(glyphs.size()) - 1;
+  for (int next = column; next <= lastColumn; ++next) moveCursor(row, next);
   // One byte at a time the fitting rule breaks the stream's line only past its
   // 80th character; the bytes up to there, or up to a CR or LF, go out at once.
   while (!glyphs.empty()) {
@@ -124,7 +130,7 @@ void Console::printGlyphsAt(int row, int column, std::string_view glyphs) {
     }
     const std::size_t room = std::min(glyphs.size(), kConsoleColumns + 1 - streamColumn_);
     std::size_t plain = 0;
-    while (plain < room && glyphs[plain] != '\r' && glyphs[plain] != '\n') ++plain;
+    while (plain < room && !isLineEndByte(glyphs[plain])) ++plain;
     if (plain == 0) {
       redirected_->write(kLineEnd);
       streamColumn_ = 1;
