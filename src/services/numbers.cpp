@@ -205,12 +205,7 @@ double numericValue(std::string_view text, CallSite site) {
   return decimalValue(text.substr(0, kScanLimit), site);
 }
 
-std::int16_t roundToInt16(double value, CallSite site) {
-  // Whole values in range, nearly every value a picture holds, need no rounding.
-  if (inInt16(value)) {
-    const auto whole = static_cast<std::int16_t>(value);
-    if (whole == value) return whole;
-  }
+std::int16_t roundAnyToInt16(double value, CallSite site) {
   // The comparisons are false for NaN, so it stops as well.
   const double rounded = roundHalfEven(value);
   if (!inInt16(rounded)) fatalStop(kOverflow, site);

@@ -17,8 +17,19 @@ namespace tavik {
 // "%" or "&" mark does not suit the number.
 double numericValue(std::string_view text, CallSite site = CallSite::here());
 
-// Nearest integer, ties to even; "Overflow" outside -32768..32767.
-std::int16_t roundToInt16(double value, CallSite site = CallSite::here());
+// roundToInt16 for any value; what the inline function below falls back on.
+std::int16_t roundAnyToInt16(double value, CallSite site);
+
+// Nearest integer, ties to even; "Overflow" outside -32768..32767. Inline, as it
+// is called for every position: a whole value in range, nearly every value it
+// meets, is returned at once.
+inline std::int16_t roundToInt16(double value, CallSite site = CallSite::here()) {
+  if (value >= -32768.0 && value <= 32767.0) {
+    const auto whole = static_cast<std::int16_t>(value);
+    if (whole == value) return whole;
+  }
+  return roundAnyToInt16(value, site);
+}
 
 // Nearest integer, ties to even; "Overflow" outside the 32-bit range.
 std::int32_t roundToInt32(double value, CallSite site = CallSite::here());
