@@ -24,6 +24,7 @@ constexpr int kPendingColumn = kConsoleColumns + 1;
 
 Console::Console(ConsoleSink& sink, ByteSink* redirected, int startRow, int startColumn)
     : sink_(sink),
+      sinkShowsNothing_(dynamic_cast<NullConsoleSink*>(&sink) != nullptr),
       redirected_(redirected),
       cursorRow_(std::clamp(startRow, 1, kConsoleRows)),
       cursorColumn_(std::clamp(startColumn, 1, kConsoleColumns)) {
@@ -118,9 +119,14 @@ void Console::printGlyphsAt(int row, int column, std::string_view glyphs) {
     }
     return;
   }
-  // Placement alone moves the cursor here: to each position in turn.
+  // Placement alone moves the cursor here: to each position in turn, of which
+  // only the last stays.
   const int lastColumn = column + static_cast<int>(glyphs.size()) - 1;
-  for (int next = column; next <= lastColumn; ++next) moveCursor(row, next);
+  if (sinkShowsNothing_) {
+    moveCursor(row, lastColumn);
+  } else {
+    for (int next = column; next <= lastColumn; ++next) moveCursor(row, next);
+  }
   // One byte at a time the fitting rule breaks the stream's line only past its
   // 80th character; the bytes up to there, or up to a CR or LF, go out at once.
   while (!glyphs.empty()) {

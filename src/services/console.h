@@ -109,6 +109,7 @@ class Console {
 
  private:
   ConsoleSink& sink_;
+  bool sinkShowsNothing_;  // a NullConsoleSink: no need to tell it every step
   ByteSink* redirected_;
   std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
   int cursorRow_;

@@ -471,8 +471,11 @@ TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto run = [&](bool asRun) {
-      RecordingSink sink;
+    // A sink that shows nothing is told less, and must end in the same state.
+    const auto run = [&](bool asRun, bool recording = true) {
+      RecordingSink recordingSink;
+      NullConsoleSink nullSink;
+      ConsoleSink& sink = recording ? static_cast<ConsoleSink&>(recordingSink) : nullSink;
       StringByteSink out;
       Console console{sink, c.redirected ? &out : nullptr};
       console.setConsoleColors(14, 1);
@@ -485,11 +488,13 @@ TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
           console.printText(c.glyphs.substr(index, 1));
         }
       }
-      ConsoleState state{sink.events, out.bytes, "", console.cursorRow(), console.cursorColumn()};
+      ConsoleState state{recordingSink.events, out.bytes, "", console.cursorRow(),
+                         console.cursorColumn()};
       for (int row = 1; row <= kConsoleRows; ++row) state.cells += rowText(console, row);
       return state;
     };
     EXPECT_EQ(run(true), run(false));
+    EXPECT_EQ(run(true, false), run(false, false));
   }
 }
 
