@@ -88,9 +88,11 @@ void scanLine(std::string_view line, ScreenModel& model, Console& console) {
 void interpretSourceFile(std::string_view commandText, ScreenModel& model, Console& console,
                          TextFiles& files) {
   files.openForReading(commandText, kSourceFileNumber);
+  // One line's memory serves every line of both passes.
+  std::string line;
   std::size_t lineCount = 0;
   while (!files.atEndOfFile(kSourceFileNumber)) {
-    files.readLine(kSourceFileNumber);
+    files.readLine(kSourceFileNumber, line);
     ++lineCount;
   }
   files.closeFile(kSourceFileNumber);
@@ -99,7 +101,7 @@ void interpretSourceFile(std::string_view commandText, ScreenModel& model, Conso
   // without testing for the end; the file stays open for the writers' final close.
   files.openForReading(commandText, kSourceFileNumber);
   for (std::size_t i = 0; i < lineCount; ++i) {
-    const std::string line = files.readLine(kSourceFileNumber);
+    files.readLine(kSourceFileNumber, line);
     scanLine(line, model, console);
   }
 }

@@ -350,11 +350,17 @@ bool TextFiles::atEndOfFile(int fileNumber, CallSite site) {
 }
 
 std::string TextFiles::readLine(int fileNumber, CallSite site) {
+  std::string line;
+  readLine(fileNumber, line, site);
+  return line;
+}
+
+void TextFiles::readLine(int fileNumber, std::string& line, CallSite site) {
   if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
   OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
   if (file.writing || file.dataEnded(site)) fatalStop(kInputPastEndOfFile, site);
 
-  std::string line;
+  line.clear();
   // Adds bytes to the line, dropping NUL, refusing the line once it reaches the limit.
   const auto add = [&line, site](const char* from, const char* to) {
     while (from < to) {
@@ -373,7 +379,7 @@ std::string TextFiles::readLine(int fileNumber, CallSite site) {
     // after it is part of the line. A NUL between them counts as a byte.
     bool afterLf = false;
     for (;;) {
-      if (file.start == file.end && !file.fill(site)) return line;
+      if (file.start == file.end && !file.fill(site)) return;
       const char* from = file.buffer.get() + file.start;
       const char* to = file.buffer.get() + file.end;
       const auto* cr =
@@ -390,7 +396,7 @@ std::string TextFiles::readLine(int fileNumber, CallSite site) {
       if (stop == to) continue;
       if (*stop == kEndOfData) {
         file.endOfData = true;
-        return line;
+        return;
       }
       ++file.start;  // the CR
       if (afterLf) {
@@ -398,9 +404,9 @@ std::string TextFiles::readLine(int fileNumber, CallSite site) {
         afterLf = false;
         continue;
       }
-      if (file.start == file.end && !file.fill(site)) return line;
+      if (file.start == file.end && !file.fill(site)) return;
       if (file.buffer[file.start] == '\n') ++file.start;
-      return line;
+      return;
     }
   } catch (const std::bad_alloc&) {
     fatalStop(kOutOfStringSpace, site);

@@ -54,6 +54,9 @@ class TextFiles {
   // string space" when memory runs out; "Permission denied" or "Path/File access
   // error" when the system refuses the read (atEndOfFile likewise).
   std::string readLine(int fileNumber, CallSite site = CallSite::here());
+  // The same, into `line` (its old content replaced), whose memory is reused:
+  // a reader of many lines allocates once.
+  void readLine(int fileNumber, std::string& line, CallSite site = CallSite::here());
 
   // Writes the bytes of `text` (writeLine: then CR LF).
   // Stops: "Bad file mode" on a file open for reading; "Disk full" when the disk

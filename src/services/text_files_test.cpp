@@ -63,6 +63,16 @@ TEST(LineReader, FramesLines) {
     EXPECT_EQ(readAllLines(files, "IN.ANS"), c.lines);
     EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber); }), kInputPastEndOfFile);
     EXPECT_TRUE(files.atEndOfFile(kSourceFileNumber));
+    // Again into one string that starts out holding other text.
+    files.closeFile(kSourceFileNumber);
+    files.openForReading("IN.ANS", kSourceFileNumber);
+    std::string line = longLine;
+    std::vector<std::string> lines;
+    while (!files.atEndOfFile(kSourceFileNumber)) {
+      files.readLine(kSourceFileNumber, line);
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines);
   }
 }
 
