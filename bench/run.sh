@@ -11,7 +11,7 @@
 #   bench/run.sh            RUNS=7 by default; RUNS=15 bench/run.sh for more
 #
 # Needs cmake, ninja and a C++20 compiler; installs nothing. For the comparison
-# with a terminal model: apt-get install libvterm-bin
+# with a terminal model: apt-get install libvterm-bin (UNTERM=/none skips it).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,15 +39,16 @@ cd "$scratch"
 ./make_picture 21000000 >LARGE.ANS
 cp "$root/examples/WELCOME.ANS" WELCOME.ANS
 
+unterm=${UNTERM:-unterm}  # UNTERM=/none leaves the comparison out
 have_unterm=no
-command -v unterm >/dev/null 2>&1 && have_unterm=yes
+if command -v "$unterm" >/dev/null 2>&1; then have_unterm=yes; fi
 
 echo "== $runs runs each, medians; MB/s is the input's size over the time; RSS is the peak"
-printf '%-10s %10s  %-20s %10s %9s %10s %9s\n' input bytes command time MB/s "peak RSS" "x tavik"
+printf '%-10s %10s  %-20s %10s %9s %10s %9s\n' input bytes command time MB/s "peak RSS" "time/tavik"
 for input in SMALL.ANS LARGE.ANS; do
   bytes=$(wc -c <"$input" | tr -d ' ')
   if [ "$have_unterm" = yes ]; then
-    ./run_timed "$runs" -- "$tavik" "$input" -- cat "$input" "$input" -- unterm "$input" >times
+    ./run_timed "$runs" -- "$tavik" "$input" -- cat "$input" "$input" -- "$unterm" "$input" >times
   else
     ./run_timed "$runs" -- "$tavik" "$input" -- cat "$input" "$input" >times
   fi
@@ -68,7 +69,7 @@ for input in SMALL.ANS LARGE.ANS; do
   sed -n 1p times | cut -d' ' -f3 >"rss.$input"
   sed -n 1p times | cut -d' ' -f1 >"time.$input"
   sed -n 2p times | cut -d' ' -f1 >"cat.$input"
-  [ "$have_unterm" = yes ] && sed -n 3p times | cut -d' ' -f1 >"unterm.$input"
+  if [ "$have_unterm" = yes ]; then sed -n 3p times | cut -d' ' -f1 >"unterm.$input"; fi
 done
 
 echo "== the sample picture on an 80 by 25 pseudo-terminal"
