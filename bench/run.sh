@@ -43,8 +43,9 @@ unterm=${UNTERM:-unterm}  # UNTERM=/none leaves the comparison out
 have_unterm=no
 if command -v "$unterm" >/dev/null 2>&1; then have_unterm=yes; fi
 
-echo "== $runs runs each, medians; MB/s is the input's size over the time; RSS is the peak"
-printf '%-10s %10s  %-20s %10s %9s %10s %9s\n' input bytes command time MB/s "peak RSS" "time/tavik"
+echo "== $runs runs each: median and fastest wall time; MB/s is the input's size over the median"
+printf '%-10s %10s  %-16s %11s %11s %9s %10s %10s\n' input bytes command median fastest MB/s \
+  "peak RSS" "time/tavik"
 for input in SMALL.ANS LARGE.ANS; do
   bytes=$(wc -c <"$input" | tr -d ' ')
   if [ "$have_unterm" = yes ]; then
@@ -59,11 +60,12 @@ for input in SMALL.ANS LARGE.ANS; do
   fi
   awk -v input="$input" -v bytes="$bytes" -v unterm="$have_unterm" '
     BEGIN { split("tavik|cat INPUT INPUT|unterm INPUT", names, "|") }
-    { time[NR] = $1; rss[NR] = $3 }
+    { time[NR] = $1; fastest[NR] = $2; rss[NR] = $3 }
     END {
       for (i = 1; i <= NR; i++) {
-        printf "%-10s %10d  %-20s %8.2f ms %9.1f %6.2f MiB %8.2fx\n", input, bytes, names[i],
-               time[i] * 1000, bytes / time[i] / 1e6, rss[i] / 1024, time[i] / time[1]
+        printf "%-10s %10d  %-16s %8.2f ms %8.2f ms %9.1f %6.2f MiB %9.2fx\n", input, bytes,
+               names[i], time[i] * 1000, fastest[i] * 1000, bytes / time[i] / 1e6, rss[i] / 1024,
+               time[i] / time[1]
       }
     }' times
   sed -n 1p times | cut -d' ' -f3 >"rss.$input"
