@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,8 +333,15 @@ void TextFiles::openForWriting(std::string_view name, int fileNumber, CallSite s
       if (file && file->device == status.st_dev && file->inode == status.st_ino)
         fatalStop(kFileAlreadyOpen, site);
     }
-    if (S_ISREG(status.st_mode) && ftruncate(fd.get(), 0) != 0)
-      fatalStop(openFailure(errno, true, false), site);
+    if (S_ISREG(status.st_mode)) {
+      // Runs in one directory share the work file. Each writes it whole under an
+      // exclusive lock that its close releases, so the file is always one run's
+      // and never one run's bytes over the tail of another's. A file system
+      // without locks is written all the same.
+      while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+      }
+      if (ftruncate(fd.get(), 0) != 0) fatalStop(openFailure(errno, true, false), site);
+    }
     files_[static_cast<std::size_t>(fileNumber)] =
         std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino);
     fd.release();

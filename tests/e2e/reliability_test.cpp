@@ -412,20 +412,25 @@ TEST(LargeInputs, LinesStopAtTheTextLimit) {
   }
 }
 
-TEST(ParallelRuns, SixteenRunsInOneDirectoryEachWriteTheirOwnDisplayFile) {
+TEST(ParallelRuns, SixteenRunsInOneDirectoryEachWriteTheirOwnFiles) {
   ScratchDir scratch;
-  const char codes[] = "CAE9DBF";  // bright red, green, yellow, blue, magenta, cyan, white
+  const char codes[] = "CAE9DB";  // bright red, green, yellow, blue, magenta, cyan
   std::vector<std::string> workFiles;
+  std::vector<std::string> displayLines;
   for (int i = 0; i < 16; ++i) {
     const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
-    const std::string glyphs = "PICTURE " + number;
-    scratch.write("P" + number + ".ANS", "\033[" + std::to_string(i + 2) + ";5H\033[1;" +
-                                             std::to_string(31 + i % 7) + "m" + glyphs + "\r\n");
-    // The runs share the work file, and nothing orders their writes to it. The
-    // work files here all have one length, so the last one written covers the
-    // others whole; a shorter one written last would keep the tail of a longer.
-    workFiles.push_back(workFileWith(i + 2, "@X07    @X0" + std::string(1, codes[i % 7]) + glyphs +
-                                                "@X07" + std::string(65, ' ') + "@X07"));
+    std::string source = "\033[" + std::to_string(i + 2) + ";5H\033[1;" +
+                         std::to_string(31 + i % 6) + "mPICTURE " + number;
+    std::string line = "@X07    @X0" + std::string(1, codes[i % 6]) + "PICTURE " + number;
+    // i more colour changes, so that every run's work file has a length of its
+    // own: one written over a longer one must not keep the longer one's tail.
+    for (int k = 0; k < i; ++k) {
+      source += k % 2 == 0 ? "\033[30mx" : "\033[37mx";
+      line += k % 2 == 0 ? "@X08x" : "@X0Fx";
+    }
+    scratch.write("P" + number + ".ANS", source + "\r\n");
+    displayLines.push_back(line);
+    workFiles.push_back(workFileWith(i + 2, line + "@X07" + std::string(65 - i, ' ') + "@X07"));
   }
   std::vector<std::unique_ptr<StartedRun>> runs;
   for (int i = 0; i < 16; ++i) {
@@ -438,12 +443,14 @@ TEST(ParallelRuns, SixteenRunsInOneDirectoryEachWriteTheirOwnDisplayFile) {
     const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
     const ProgramResult result = runs[static_cast<std::size_t>(i)]->finish();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "PICTURE " + number + "Done.\r\n");
+    EXPECT_EQ(result.output,
+              "PICTURE " + number + std::string(static_cast<std::size_t>(i), 'x') + "Done.\r\n");
     std::string display;
     for (int row = 1; row <= i + 1; ++row) display += "\r\n";
-    display += "@X07    @X0" + std::string(1, codes[i % 7]) + "PICTURE " + number + "\r\n";
-    EXPECT_EQ(scratch.read("P" + number + ".BBS"), display);
+    EXPECT_EQ(scratch.read("P" + number + ".BBS"),
+              display + displayLines[static_cast<std::size_t>(i)] + "\r\n");
   }
+  // The work file is shared: it is whichever run wrote it last, whole.
   const std::string workFile = scratch.read("EDIT1.TMP");
   EXPECT_NE(std::find(workFiles.begin(), workFiles.end(), workFile), workFiles.end()) << workFile;
 }
@@ -635,8 +642,7 @@ TEST(Signals, StopDuringThePreviewLeavesTheTerminalAsItWas) {
 }
 
 TEST(FuzzInputs, SeedsAndKeptInputsEndInOneOfTheThreeWays) {
-  const char* source = std::getenv("TAVIK_SOURCE_DIR");
-  ASSERT_NE(source, nullptr) << "TAVIK_SOURCE_DIR is not set";
+  const std::string source = sourceDir();
   int replayed = 0;
   for (const char* directory : {"fuzz/corpus", "fuzz/regressions"}) {
     const fs::path path = fs::path(source) / directory;

@@ -1,5 +1,5 @@
 #pragma once
-// Runs the built tavik binary (its path in TAVIK_BINARY) as a user would, with
+// Runs the built tavik binary as a user would, with
 // standard input from /dev/null and standard output captured.
 
 #include <fcntl.h>
@@ -22,10 +22,24 @@ struct ProgramResult {
   std::string output;  // standard output and standard error, in order
 };
 
+// The program under test: TAVIK_BINARY when it is set, else the one this build made.
 inline std::string tavikBinary() {
-  const char* path = std::getenv("TAVIK_BINARY");
-  if (path == nullptr) throw std::runtime_error("TAVIK_BINARY is not set");
-  return path;
+  if (const char* path = std::getenv("TAVIK_BINARY")) return path;
+#ifdef TAVIK_BUILT_BINARY
+  return TAVIK_BUILT_BINARY;
+#else
+  throw std::runtime_error("TAVIK_BINARY is not set");
+#endif
+}
+
+// The project's source directory: TAVIK_SOURCE_DIR when it is set, else this build's.
+inline std::string sourceDir() {
+  if (const char* path = std::getenv("TAVIK_SOURCE_DIR")) return path;
+#ifdef TAVIK_BUILT_SOURCE_DIR
+  return TAVIK_BUILT_SOURCE_DIR;
+#else
+  throw std::runtime_error("TAVIK_SOURCE_DIR is not set");
+#endif
 }
 
 // Runs tavik with `arguments` in the current directory.
