@@ -26,8 +26,8 @@ constexpr std::array<Final, 256> kFinals = [] {
   finals['H'] = Final::kCursorPosition;
   finals['m'] = Final::kColorSelection;
   finals['C'] = Final::kCursorForward;
-  for (const unsigned char c : {'f', 's', 'u', 'h', 'A', 'B', 'D', 'R', 'K'}) {
-    finals[c] = Final::kWithoutEffect;
+  for (const char c : {'f', 's', 'u', 'h', 'A', 'B', 'D', 'R', 'K'}) {
+    finals[static_cast<unsigned char>(c)] = Final::kWithoutEffect;
   }
   finals['2'] = Final::kTwo;
   return finals;

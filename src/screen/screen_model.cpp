@@ -30,7 +30,7 @@ void ScreenModel::putGlyphs(std::string_view glyphs) {
       std::min(static_cast<long>(kGridColumns), column + static_cast<long>(glyphs.size()) - 1);
   const auto foreground = static_cast<std::uint8_t>(pen.foreground);
   const auto background = static_cast<std::uint8_t>(pen.background);
-  auto& cells = cells_[row - 1];
+  auto& cells = cells_[index(row)];
   for (long target = first; target <= last; ++target) {
     cells[static_cast<std::size_t>(target - 1)] =
         Cell{static_cast<unsigned char>(glyphs[static_cast<std::size_t>(target - column)]),
