@@ -7,6 +7,7 @@
 
 #include "support/recording_sink.h"
 #include "support/scratch_dir.h"
+#include "support/usage_text.h"
 
 namespace tavik {
 namespace {
@@ -64,14 +65,7 @@ TEST(RunTavik, AnswersAnyOtherNameWithTheUsageTextAndTouchesNothing) {
   Console console{sink, &out};
   TextFiles files;
   EXPECT_EQ(runTavik("PIC.TXT", console, files), kExitUsage);
-  EXPECT_EQ(out.bytes,
-            "\r\n"
-            "Usage:  TAVIK <FILENAME.ANS>\r\n"
-            "Where: FILENAME.ANS is the ANSI File you wish to convert\r\n"
-            "\r\n"
-            "ANSI File to convert MUST have an .ANS Extension.\r\n"
-            "ANSI File Must be in 79 Column format or program will go goofey.\r\n"
-            "Please read The TAVIK Documentation for more Information.\r\n");
+  EXPECT_EQ(out.bytes, usageBytes());
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 

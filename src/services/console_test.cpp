@@ -9,6 +9,7 @@
 
 #include "support/recording_sink.h"
 #include "support/stop_message.h"
+#include "support/usage_text.h"
 
 namespace tavik {
 namespace {
@@ -502,20 +503,8 @@ TEST(RedirectedConsole, UsageLinesArriveAsLinesWithCrLf) {
   RecordingSink sink;
   StringByteSink out;
   Console console{sink, &out};
-  const std::string_view lines[] = {
-      "",
-      "Usage:  TAVIK <FILENAME.ANS>",
-      "Where: FILENAME.ANS is the ANSI File you wish to convert",
-      "",
-      "ANSI File to convert MUST have an .ANS Extension.",
-      "ANSI File Must be in 79 Column format or program will go goofey.",
-      "Please read The TAVIK Documentation for more Information."};
-  std::string expected;
-  for (const auto line : lines) {
-    console.printLine(line);
-    expected.append(line).append("\r\n");
-  }
-  EXPECT_EQ(out.bytes, expected);
+  for (const auto line : kUsageLines) console.printLine(line);
+  EXPECT_EQ(out.bytes, usageBytes());
   EXPECT_EQ(sink.events, Events{});
   EXPECT_EQ(console.cursorRow(), 1);
   EXPECT_EQ(console.cursorColumn(), 1);

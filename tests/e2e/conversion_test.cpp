@@ -9,6 +9,7 @@
 
 #include "support/program.h"
 #include "support/scratch_dir.h"
+#include "support/usage_text.h"
 
 namespace tavik {
 namespace {
@@ -16,14 +17,6 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kBlankRow = "@X07" + std::string(79, ' ') + "@X07\r\n";
-const std::string kUsage =
-    "\r\n"
-    "Usage:  TAVIK <FILENAME.ANS>\r\n"
-    "Where: FILENAME.ANS is the ANSI File you wish to convert\r\n"
-    "\r\n"
-    "ANSI File to convert MUST have an .ANS Extension.\r\n"
-    "ANSI File Must be in 79 Column format or program will go goofey.\r\n"
-    "Please read The TAVIK Documentation for more Information.\r\n";
 
 std::string repeat(const std::string& text, int times) {
   std::string all;
@@ -45,7 +38,7 @@ TEST(Usage, AnswersEveryArgumentThatIsNotAnAnsName) {
     ScratchDir scratch;
     const ProgramResult result = runProgram(arguments);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.output, kUsage);
+    EXPECT_EQ(result.output, usageBytes());
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
   }
 }

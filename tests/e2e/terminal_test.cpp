@@ -21,6 +21,7 @@
 #include "services/text_files.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
+#include "support/usage_text.h"
 
 namespace tavik {
 namespace {
@@ -319,17 +320,10 @@ TEST_F(TerminalTest, UsageTextAppearsAtTheShellCursor) {
   std::vector<std::string> shown;
   for (std::string line; std::getline(lines, line);) shown.push_back(line);
   shown.resize(9);
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       "shell line",
-                       "",
-                       "Usage:  TAVIK <FILENAME.ANS>",
-                       "Where: FILENAME.ANS is the ANSI File you wish to convert",
-                       "",
-                       "ANSI File to convert MUST have an .ANS Extension.",
-                       "ANSI File Must be in 79 Column format or program will go goofey.",
-                       "Please read The TAVIK Documentation for more Information.",
-                       "",
-                   }));
+  std::vector<std::string> expected{"shell line"};
+  expected.insert(expected.end(), std::begin(kUsageLines), std::end(kUsageLines));
+  expected.push_back("");
+  EXPECT_EQ(shown, expected);
   expectTerminalRestored(pane, 25);
 }
 
