@@ -2,7 +2,9 @@
 // source file "FUZZ.ANS". Whatever the bytes, a run must end with "Done." or with
 // one of the report texts; the work file, when written, must hold 23 complete
 // rows; the display file must be exactly what the writer rules make of them; and
-// no file may stay open. A broken rule aborts, so libFuzzer keeps the input.
+// no file may stay open. Then the interpreter, with its fast paths, must leave
+// exactly what the plain glyph-at-a-time reference interpreter leaves, from
+// several starting points. A broken rule aborts, so libFuzzer keeps the input.
 //
 // Inputs of odd length run with standard output redirected (print bytes go to a
 // stream); the others are drawn by the terminal renderer, on a terminal of 25 by
@@ -24,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/reference_interpreter.h"
+#include "ansi/line_scan.h"
 #include "app/renderer.h"
 #include "app/run.h"
 #include "bbs/display_file.h"
@@ -231,6 +235,48 @@ void checkReport(const FatalStop& stop) {
   require(report.compare(report.size() - 2, 2, "\r\n") == 0, "the report ends with CR LF");
 }
 
+// Names the first part of two outcomes that differs, for the fuzzer's log.
+const char* firstDifference(const InterpretationOutcome& a, const InterpretationOutcome& b) {
+  if (a.stop != b.stop) return "the stop";
+  if (a.grid != b.grid) return "the grid";
+  if (a.cursorRow != b.cursorRow || a.cursorColumn != b.cursorColumn) return "the cursor";
+  if (a.penForeground != b.penForeground || a.penBackground != b.penBackground ||
+      a.bold != b.bold || a.blink != b.blink) {
+    return "the pen";
+  }
+  if (a.consoleCells != b.consoleCells) return "the console's cells";
+  if (a.events != b.events) return "what the console's sink was told";
+  if (a.bytes != b.bytes) return "the redirected stream";
+  if (!(a == b)) return "the console's cursor, colours or window";
+  return nullptr;
+}
+
+// The source file "FUZZ.ANS", holding `bytes`, interpreted by the program and by
+// the reference interpreter: both must leave the same outcome.
+void checkAgainstReference(std::string_view bytes) {
+  const InterpretationSetup setups[] = {
+      // redirected, recording, start row, window bottom, cursor, pen
+      {true, false, 1, 24, {}, {}},   // standard output on a file
+      {true, true, 1, 24, {}, {}},    // the same, each step recorded
+      {false, true, 1, 24, {}, {}},   // on the console, each change recorded
+      {false, false, 1, 24, {}, {}},  // on the console, shown nowhere
+      {false, true, 25, 23, {}, {}},  // from the last row, in the grid's window
+  };
+  for (const InterpretationSetup& setup : setups) {
+    const InterpretationOutcome program = interpretFrom(setup, [](auto& model, auto& console) {
+      TextFiles files;
+      interpretSourceFile(kSourceName, model, console, files);
+    });
+    const InterpretationOutcome reference = interpretFrom(
+        setup, [&](auto& model, auto& console) { reference::interpret(bytes, model, console); });
+    if (const char* difference = firstDifference(program, reference)) {
+      std::fprintf(stderr, "differs from the reference (redirected %d, recording %d): %s\n",
+                   setup.redirected, setup.recording, difference);
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -286,6 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     require(!display, "no display file is written without a work file");
   }
+  checkAgainstReference(std::string_view(reinterpret_cast<const char*>(data), size));
   scratch.leave();
   return 0;
 }

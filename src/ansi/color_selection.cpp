@@ -1,6 +1,5 @@
 #include "ansi/color_selection.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "services/fatal_stop.h"
@@ -25,48 +24,83 @@ int tableColor(int ansiColor, bool bright) {
   return bright ? pair.bright : pair.normal;
 }
 
-// The ANSI colour 0-7 of a code `base`..`base`+7, or -1 when `value` is none of
-// them. Values are compared exactly: 31.5 is no colour code.
-int colorIndex(double value, int base) {
-  if (value < base || value > base + 7 || value != std::floor(value)) return -1;
-  return static_cast<int>(value) - base;
-}
-
 enum class Piece { kMiddle, kLast };
 
-void applyPiece(double value, Piece piece, Pen& pen, Console& console) {
-  if (value == 0) {
-    pen.bold = false;
-    pen.blink = false;
-    if (piece == Piece::kMiddle) {
-      pen.foreground = 15;
-      pen.background = 0;
-    }
-    return;
-  }
-  if (value == 1) {
-    pen.bold = true;
-    return;
-  }
-  if (value == 5) {
-    pen.blink = true;
-    return;
-  }
-  if (const int color = colorIndex(value, 30); color >= 0) {
-    pen.foreground = tableColor(color, pen.bold);
-    return;
-  }
-  if (const int color = colorIndex(value, 40); color >= 0) {
-    pen.background = tableColor(color, pen.blink);
-    return;
-  }
+// An unknown code shows the message; inside a sequence it leaves the meaning
+// of the rest in doubt, and the run ends with the value shown alone on a
+// cleared console.
+void unknownCode(double value, Piece piece, Console& console) {
   console.printLine(kUnknownColorCode);
   if (piece == Piece::kLast) return;
-  // An unknown code inside a sequence leaves its meaning in doubt: the run ends,
-  // with the value shown alone on a cleared console.
   console.clearConsole();
   console.printNumberLine(value);
   fatalStop(kStopMessage);
+}
+
+// One piece whose value is the whole number `code`.
+void applyCode(std::uint32_t code, Piece piece, Pen& pen, Console& console) {
+  switch (code) {
+    case 0:
+      pen.bold = false;
+      pen.blink = false;
+      if (piece == Piece::kMiddle) {
+        pen.foreground = 15;
+        pen.background = 0;
+      }
+      return;
+    case 1:
+      pen.bold = true;
+      return;
+    case 5:
+      pen.blink = true;
+      return;
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+      pen.foreground = tableColor(static_cast<int>(code) - 30, pen.bold);
+      return;
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+      pen.background = tableColor(static_cast<int>(code) - 40, pen.blink);
+      return;
+    default:
+      unknownCode(static_cast<double>(code), piece, console);
+      return;
+  }
+}
+
+// One piece of any value, compared exactly: 31.5 is no colour code.
+void applyPiece(double value, Piece piece, Pen& pen, Console& console) {
+  if (value >= 0 && value < 48 && value == static_cast<double>(static_cast<int>(value))) {
+    applyCode(static_cast<std::uint32_t>(value), piece, pen, console);
+  } else {
+    unknownCode(value, piece, console);
+  }
+}
+
+// A short text outside the table is one last piece as a whole (never cut at
+// ";"); its value 0 is the full reset to light grey on black, as ESC "[m"
+// means elsewhere.
+void applyShortValue(double value, Pen& pen, Console& console) {
+  if (value == 0) {
+    pen.bold = false;
+    pen.blink = false;
+    pen.foreground = 7;
+    pen.background = 0;
+    return;
+  }
+  applyPiece(value, Piece::kLast, pen, console);
 }
 
 // The short texts "1", "30".."37" and "40".."47". Returns false for any other text.
@@ -118,17 +152,7 @@ PieceValue pieceAt(std::string_view parameters, std::size_t start) {
 void applyColorSelection(std::string_view parameters, Pen& pen, Console& console) {
   if (parameters.size() < 3) {
     if (applyShortCode(parameters, pen)) return;
-    // Any other short text is one piece as a whole (never cut at ";"); its value
-    // 0 is the full reset to light grey on black, as ESC "[m" means elsewhere.
-    const double value = numericValue(parameters);
-    if (value == 0) {
-      pen.bold = false;
-      pen.blink = false;
-      pen.foreground = 7;
-      pen.background = 0;
-      return;
-    }
-    applyPiece(value, Piece::kLast, pen, console);
+    applyShortValue(numericValue(parameters), pen, console);
     return;
   }
   std::size_t start = 0;
@@ -141,6 +165,44 @@ void applyColorSelection(std::string_view parameters, Pen& pen, Console& console
     applyPiece(piece.value, Piece::kMiddle, pen, console);
     start = piece.end + 1;
   }
+}
+
+std::size_t applyPlainColorSelection(std::string_view rest, Pen& pen, Console& console) {
+  // Values of up to 9 digits fit 32 bits and are what numericValue reads.
+  constexpr std::size_t kMaxDigits = 9;
+  constexpr int kMaxMiddlePieces = 15;
+  std::uint32_t middle[kMaxMiddlePieces];  // the pieces that a ";" follows
+  int middlePieces = 0;
+  std::uint64_t value = 0;  // the piece being read; an empty one is 0
+  std::size_t pieceStart = 0;
+  std::size_t index = 0;
+  for (; index < rest.size(); ++index) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(rest[index]) - '0');
+    if (digit <= 9) {
+      value = value * 10 + digit;
+      continue;
+    }
+    if (rest[index] != ';') break;
+    if (index - pieceStart > kMaxDigits || middlePieces == kMaxMiddlePieces) return 0;
+    middle[middlePieces++] = static_cast<std::uint32_t>(value);
+    value = 0;
+    pieceStart = index + 1;
+  }
+  if (index == rest.size() || rest[index] != 'm' || index - pieceStart > kMaxDigits) return 0;
+  const auto last = static_cast<std::uint32_t>(value);
+
+  if (index < 3) {
+    // The value of a short text is that of its digits before any ";". The
+    // table's texts "1", "30".."37" and "40".."47" are exactly those whose
+    // values the last-piece rules give the same meaning.
+    applyShortValue(middlePieces == 0 ? last : middle[0], pen, console);
+  } else {
+    for (int piece = 0; piece < middlePieces; ++piece) {
+      applyCode(middle[piece], Piece::kMiddle, pen, console);
+    }
+    applyCode(last, Piece::kLast, pen, console);
+  }
+  return index + 1;
 }
 
 }  // namespace tavik

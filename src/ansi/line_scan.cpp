@@ -1,6 +1,6 @@
 #include "ansi/line_scan.h"
 
-#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,73 +26,82 @@ void drawGlyph(char glyph, ScreenModel& model, Console& console) {
   model.cursor.column = next > kGridColumns ? static_cast<float>(kGridColumns) : next;
 }
 
-// Whether `value` is a whole number from 1 to limit - 1.
-bool isWholeBelow(float value, int limit) {
-  return value >= 1 && value < static_cast<float>(limit) &&
-         value == static_cast<float>(static_cast<int>(value));
-}
-
 // Draws and stores glyphs from the start of `run`, which holds no control
-// sequence, and returns how many. From a whole position, the glyphs that go to
-// columns of their own (up to column 78, after each of which the column simply
-// grows by one) are drawn with one console call and stored with one model call,
-// with the same effect as drawing each in turn; any other glyph goes alone.
+// sequence, and returns how many. From a whole column of the grid, on a row the
+// console takes, every glyph of the run goes in one console call and one model
+// call: glyph i lands in column min(column + i, 79), which is where drawing one
+// at a time puts it, as the column advances by one and then holds at 79; every
+// one of those positions is one the console takes, since it takes any column
+// 1-80 on a row it takes, so none of the checks can stop. The row does not
+// change along the run, so it is rounded once. Any other glyph (at a fractional
+// column, at column 80 or beyond, at a row the console may refuse) goes alone,
+// through every check in turn.
 std::size_t drawGlyphs(std::string_view run, ScreenModel& model, Console& console) {
   const Cursor at = model.cursor;
-  if (isWholeBelow(at.column, kGridColumns) && isWholeBelow(at.row, 32768)) {
-    const int row = static_cast<int>(at.row);
+  const bool wholeColumn = at.column >= 1 && at.column <= static_cast<float>(kGridColumns) &&
+                           at.column == static_cast<float>(static_cast<int>(at.column));
+  // A row of this size rounds without "Overflow".
+  if (wholeColumn && std::fabs(at.row) < 32767.0f) {
+    const int row = roundToInt16(at.row);
     const int column = static_cast<int>(at.column);
-    const std::size_t count = std::min(run.size(), static_cast<std::size_t>(kGridColumns - column));
-    const int lastColumn = column + static_cast<int>(count) - 1;
-    // The console takes the row with any column from 1 to 80, so the first
-    // position vouches for the rest of the run.
     if (console.acceptsCursorAt(row, column)) {
-      const std::string_view glyphs = run.substr(0, count);
       // The pen's colours are always ones the console takes, so setting them
       // before the first placement changes nothing.
       console.setConsoleColors(model.pen.foreground, model.pen.background);
-      console.printGlyphsAt(row, column, glyphs);
-      model.putGlyphs(glyphs);
-      model.cursor.column = static_cast<float>(lastColumn + 1);
-      return count;
+      console.printGlyphsAt(row, column, kGridColumns, run);
+      model.putGlyphs(row, column, run);
+      const std::size_t room = static_cast<std::size_t>(kGridColumns - column);
+      model.cursor.column = static_cast<float>(
+          run.size() < room ? column + static_cast<int>(run.size()) : kGridColumns);
+      return run.size();
     }
   }
   drawGlyph(run[0], model, console);
   return 1;
 }
 
+// Whether a control sequence starts at `at`: ESC followed by "[".
+bool startsSequence(const char* at, const char* end) {
+  return *at == kEscape && at + 1 < end && at[1] == '[';
+}
+
+// The first ESC "[" from `from` on, or `end`; an ESC on its own is a glyph.
+// Runs are short, a few bytes between sequences, so a plain loop beats memchr.
+const char* nextSequence(const char* from, const char* end) {
+  for (; from < end; ++from) {
+    if (startsSequence(from, end)) return from;
+  }
+  return end;
+}
+
 }  // namespace
 
 void scanLine(std::string_view line, ScreenModel& model, Console& console) {
-  // Indexes count from 0 here; the last character is examined like every other.
-  std::size_t index = 0;
-  while (index < line.size()) {
-    if (line[index] == kEscape && index + 1 < line.size() && line[index + 1] == '[') {
-      index = handleControlSequence(line, index + 1, model, console) - 1;
+  const Console::StreamBatch batch(console);
+  // Every character is examined, the last one included.
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* at = begin;
+  while (at < end) {
+    if (startsSequence(at, end)) {
+      // The handler counts positions from 1.
+      const auto position = static_cast<std::size_t>(at - begin) + 1;
+      at = begin + (handleControlSequence(line, position, model, console) - 1);
       continue;
     }
-    // The glyphs up to the next ESC "[", an ESC on its own among them.
-    std::size_t end = index + 1;
-    while (end < line.size() &&
-           !(line[end] == kEscape && end + 1 < line.size() && line[end + 1] == '[')) {
-      ++end;
-    }
-    const std::string_view run = line.substr(index, end - index);
-    for (std::size_t drawn = 0; drawn < run.size();) {
-      drawn += drawGlyphs(run.substr(drawn), model, console);
-    }
-    index = end;
+    const char* runEnd = nextSequence(at + 1, end);
+    std::string_view run(at, static_cast<std::size_t>(runEnd - at));
+    while (!run.empty()) run.remove_prefix(drawGlyphs(run, model, console));
+    at = runEnd;
   }
 }
 
 void interpretSourceFile(std::string_view commandText, ScreenModel& model, Console& console,
                          TextFiles& files) {
   files.openForReading(commandText, kSourceFileNumber);
-  // One line's memory serves every line of both passes.
-  std::string line;
   std::size_t lineCount = 0;
   while (!files.atEndOfFile(kSourceFileNumber)) {
-    files.readLine(kSourceFileNumber, line);
+    files.skipLine(kSourceFileNumber);
     ++lineCount;
   }
   files.closeFile(kSourceFileNumber);
@@ -100,6 +109,8 @@ void interpretSourceFile(std::string_view commandText, ScreenModel& model, Conso
   // The second pass meets exactly the lines the first one counted, so it reads
   // without testing for the end; the file stays open for the writers' final close.
   files.openForReading(commandText, kSourceFileNumber);
+  // One line's memory serves every line.
+  std::string line;
   for (std::size_t i = 0; i < lineCount; ++i) {
     files.readLine(kSourceFileNumber, line);
     scanLine(line, model, console);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/recording_sink.h"
+#include "support/reference_interpreter.h"
 #include "support/scratch_dir.h"
 #include "support/stop_message.h"
 
@@ -168,6 +169,96 @@ TEST(ScanLine, GlyphAtRefusedPositionStopsBeforeDrawing) {
     EXPECT_EQ(stopMessage([&] { scanLine("Q", scene.model, scene.console); }), c.stop);
     EXPECT_TRUE(gridIsBlank(scene.model));
     EXPECT_TRUE(scene.sink.events.empty());
+  }
+}
+
+// Field by field, so that a difference shows where it lies.
+void expectSameOutcome(const InterpretationOutcome& scan, const InterpretationOutcome& reference) {
+  EXPECT_EQ(scan.stop, reference.stop);
+  EXPECT_EQ(scan.grid, reference.grid);
+  EXPECT_EQ(scan.cursorRow, reference.cursorRow);
+  EXPECT_EQ(scan.cursorColumn, reference.cursorColumn);
+  EXPECT_EQ(scan.penForeground, reference.penForeground);
+  EXPECT_EQ(scan.penBackground, reference.penBackground);
+  EXPECT_EQ(scan.bold, reference.bold);
+  EXPECT_EQ(scan.blink, reference.blink);
+  EXPECT_EQ(scan.consoleCells, reference.consoleCells);
+  EXPECT_EQ(scan.consoleRow, reference.consoleRow);
+  EXPECT_EQ(scan.consoleColumn, reference.consoleColumn);
+  EXPECT_EQ(scan.consoleForeground, reference.consoleForeground);
+  EXPECT_EQ(scan.consoleBackground, reference.consoleBackground);
+  EXPECT_EQ(scan.windowTop, reference.windowTop);
+  EXPECT_EQ(scan.windowBottom, reference.windowBottom);
+  EXPECT_EQ(scan.events, reference.events);
+  EXPECT_EQ(scan.bytes, reference.bytes);
+}
+
+// The scan takes glyph runs, common sequences and the console's stream in bulk;
+// each of these lines must leave exactly what one glyph at a time leaves, from
+// each of these starting points.
+TEST(ScanLine, ActsAsTheGlyphAtATimeRules) {
+  const std::vector<std::string> lines[] = {
+      {"ABC", "D"},
+      {std::string(100, 'x') + "yz"},
+      {"\033[5;70H0123456789ABCDEF", "GHI"},
+      {"\033[5;79HXYZ\033[5;78HQ"},
+      {"\033[24;5HAB", "\033[25;78HABCD", "\033[5;80HABC"},
+      {"\033[5.5;2.5HABCDEF", "\033[3;77.5HABCD", "\033[7;78.5HAB"},
+      {"\033[5;75H\033[10CX"},
+      {"\033[5;79H\033[1CXY", "\033[6;70H\033[3.5CXY"},
+      {"A\rB\nC\tD\aE\x0b"
+       "F\x0c"
+       "G\x1c\x1d\x1e\x1fH",
+       "\033[3;77Hab\tc\rd\ne\x1c"
+       "f\x1dg"},
+      {"\033[25;1Ha\rb\nc\x1c\x1d\x1e\x1f\td",
+       "\033[1;1H\x0b\x0c"
+       "e\x1e\x1d"
+       "f"},
+      {"a\033xb\033", "\033\033[1mX\033[1;1H\033"},
+      {"\033[HA\033[5HB\033[;5HC\033[5;HD\033[5;10;3HE"},
+      {"\033[0;5HX"},
+      {"\033[30;1HX"},
+      {"\033[40000;1HX"},
+      {"\033[1E39;5HX"},
+      {"\033[3;3H\033[CA\033[0CB\033[-4CC\033[3CD\033[1.5CEF"},
+      {"ab\033[2Jcd\033[12JX\033[0Jxhyz"},
+      {"\033[1;31mA\033[0;44mB\033[mC\033[5mD\033[01mE\033[7mF\033[1;;31mG\033[1;31;mH\033[100mI"},
+      {"\033[37mA\033[1m\033[37mB\033[5;47mC\033[0mD\033[;mE\033[1;mF\033[00mG\033[1;033mH"},
+      {"AB\033[7;1mX"},
+      {"AB\033[1;33xyz", "CD\033[", "EF\033[12;1", "GH"},
+      {"\033[?7hA\033[sB\033[uC\033[2AD\033[6RE\033[KF\033[2KG\033[fH\033[2BI\033[2DJ"},
+      {std::string(79, 'a'), std::string(79, 'b') + "\r\n" + std::string(81, 'c'),
+       "\033[2;1H" + std::string(30, 'd')},
+      {"\033[1;1HAB\033[1;5HCD\033[0;1;33;44mEF\033[0;37;44m\033[2CGH\033[1;32mIJ"},
+  };
+  const struct {
+    const char* name;
+    InterpretationSetup setup;
+  } setups[] = {
+      // redirected, recording, start row, window bottom, cursor, pen
+      {"redirected, shown nowhere", {true, false, 1, 24, {}, {}}},
+      {"redirected, recorded", {true, true, 1, 24, {}, {}}},
+      {"console, recorded", {false, true, 1, 24, {}, {}}},
+      {"console, shown nowhere", {false, false, 1, 24, {}, {}}},
+      {"console from the last row", {false, true, 25, 24, {}, {}}},
+      {"redirected from the last row", {true, true, 25, 24, {}, {}}},
+      {"console with the window of the grid", {false, true, 1, 23, {}, {}}},
+      {"cursor and pen set", {true, true, 1, 24, {3, 40}, {12, 1, true, true}}},
+      {"cursor past the console", {false, true, 1, 24, {2, 81}, {}}},
+  };
+  for (const auto& lineSet : lines) {
+    for (const auto& s : setups) {
+      SCOPED_TRACE(testing::PrintToString(lineSet) + ", " + s.name);
+      const InterpretationOutcome scan = interpretFrom(s.setup, [&](auto& model, auto& console) {
+        for (const auto& line : lineSet) scanLine(line, model, console);
+      });
+      const InterpretationOutcome reference =
+          interpretFrom(s.setup, [&](auto& model, auto& console) {
+            for (const auto& line : lineSet) reference::scanLine(line, model, console);
+          });
+      expectSameOutcome(scan, reference);
+    }
   }
 }
 

@@ -48,10 +48,26 @@ class ScreenModel {
   // has had the position accepted by the console. Rows 24-25 and column 80 have no
   // cells: there the glyph is shown, not kept.
   void putGlyph(unsigned char glyph);
-  // Stores the bytes of `glyphs` in the pen's colours along the cursor's row: the
-  // first where putGlyph would store it, each next one in the column after. As
-  // with putGlyph, positions outside the grid keep nothing; the cursor stays.
-  void putGlyphs(std::string_view glyphs);
+  // Stores the bytes of `glyphs` in the pen's colours along row `row`, from
+  // `column` (1-79) on: each in the next column up to 79, where the rest
+  // overwrite one another, so that the last of them stays. That is what putGlyph
+  // does for each glyph in turn as the column advances and holds at 79. A row
+  // outside 1-23 keeps nothing; the cursor stays.
+  void putGlyphs(int row, int column, std::string_view glyphs) {
+    if (row < 1 || row > kGridRows || glyphs.empty()) return;
+    const auto foreground = static_cast<std::uint8_t>(pen.foreground);
+    const auto background = static_cast<std::uint8_t>(pen.background);
+    Cell* const cells = &cells_[index(row)][index(column)];
+    // The glyphs that get columns of their own, then the one that stays in 79.
+    const auto room = static_cast<std::size_t>(kGridColumns - column);
+    const std::size_t stepping = glyphs.size() < room ? glyphs.size() : room;
+    for (std::size_t next = 0; next < stepping; ++next) {
+      cells[next] = Cell{static_cast<unsigned char>(glyphs[next]), foreground, background};
+    }
+    if (glyphs.size() > stepping) {
+      cells[stepping] = Cell{static_cast<unsigned char>(glyphs.back()), foreground, background};
+    }
+  }
   // Row 1-23, column 1-79.
   const Cell& cellAt(int row, int column) const { return cells_[index(row)][index(column)]; }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -96,31 +97,39 @@ TEST(ScreenModel, PositionsOutsideTheGridStoreNothing) {
 
 TEST(ScreenModel, GlyphRunStoresAlongTheRowAsEachGlyphWould) {
   const struct {
-    Cursor cursor;
+    int row, column;
     std::string_view glyphs;
   } cases[] = {
-      {{1, 1}, "ABCDE"}, {{23, 75}, "ABCDEFG"}, {{5, -2}, "ABCDEF"}, {{24, 3}, "ABC"},
-      {{0, 3}, "ABC"},   {{7, 80}, "AB"},       {{4, 2.5f}, "XYZ"},  {{4.5f, 9}, "XYZ"},
+      {1, 1, "ABCDE"},
+      {23, 75, "ABCDEFG"},
+      {23, 79, "ABC"},
+      {3, 78, "A"},
+      {3, 78, "AB"},
+      {24, 3, "ABC"},
+      {0, 3, "ABC"},
+      {25, 1, "A"},
+      {9, 1,
+       std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                        "!#$%&()*+,-./:;<=>?@[]^_{|}~")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cursor.row) + "," + std::to_string(c.cursor.column));
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
     ScreenModel run;
     ScreenModel each;
     for (ScreenModel* model : {&run, &each}) {
       model->reset();
       model->pen = Pen{12, 3, true, false};
-      model->cursor = c.cursor;
+      model->cursor = Cursor{static_cast<float>(c.row), static_cast<float>(c.column)};
     }
-    run.putGlyphs(c.glyphs);
-    // One glyph at a time, from the column the first one takes.
-    each.cursor.column = static_cast<float>(roundToInt16(c.cursor.column));
+    run.putGlyphs(c.row, c.column, c.glyphs);
+    // One glyph at a time, the column advancing and holding at 79.
     for (const char glyph : c.glyphs) {
       each.putGlyph(static_cast<unsigned char>(glyph));
-      each.cursor.column += 1;
+      each.cursor.column = std::min(each.cursor.column + 1, 79.0f);
     }
     EXPECT_EQ(gridOf(run), gridOf(each));
-    EXPECT_EQ(run.cursor.row, c.cursor.row);
-    EXPECT_EQ(run.cursor.column, c.cursor.column);
+    EXPECT_EQ(run.cursor.row, static_cast<float>(c.row));
+    EXPECT_EQ(run.cursor.column, static_cast<float>(c.column));
   }
 }
 

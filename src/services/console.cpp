@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tavik {
 
@@ -25,6 +26,7 @@ constexpr int kPendingColumn = kConsoleColumns + 1;
 Console::Console(ConsoleSink& sink, ByteSink* redirected, int startRow, int startColumn)
     : sink_(sink),
       sinkShowsNothing_(dynamic_cast<NullConsoleSink*>(&sink) != nullptr),
+      quietStream_(redirected != nullptr && sinkShowsNothing_),
       redirected_(redirected),
       cursorRow_(std::clamp(startRow, 1, kConsoleRows)),
       cursorColumn_(std::clamp(startColumn, 1, kConsoleColumns)) {
@@ -34,25 +36,10 @@ Console::Console(ConsoleSink& sink, ByteSink* redirected, int startRow, int star
   }
 }
 
-void Console::comeUp() {
-  if (!startScrollPending_) return;
+void Console::scrollAtStart() {
   startScrollPending_ = false;
   scrollWindow();
   sink_.cursorMoved(cursorRow_, cursorColumn_);
-}
-
-void Console::setConsoleColors(int foreground, int background, CallSite site) {
-  comeUp();
-  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    fatalStop(kIllegalFunctionCall, site);
-  }
-  foreground_ = foreground;
-  background_ = background;
-}
-
-bool Console::acceptsCursorAt(int row, int column) const {
-  const bool rowAccepted = (row >= windowTop_ && row <= windowBottom_) || row == kConsoleRows;
-  return rowAccepted && column >= 1 && column <= kConsoleColumns;
 }
 
 void Console::placeConsoleCursor(int row, int column, CallSite site) {
@@ -101,52 +88,92 @@ void Console::printText(std::string_view text) {
 void Console::printLine(std::string_view text) {
   printText(text);
   if (redirected_ != nullptr) {
-    redirected_->write(kLineEnd);
+    emit(kLineEnd);
     streamColumn_ = 1;
   } else {
     lineBreak();
   }
 }
 
-void Console::printGlyphsAt(int row, int column, std::string_view glyphs) {
+void Console::printGlyphsInTurn(int row, int column, int lastColumn, std::string_view glyphs) {
   comeUp();
+  const auto placement = [&](std::size_t index) {
+    return index < static_cast<std::size_t>(lastColumn - column) ? column + static_cast<int>(index)
+                                                                 : lastColumn;
+  };
   if (redirected_ == nullptr) {
     // Each placement leaves a column of 80 at most, so no byte needs the
     // fitting rule's line break.
-    for (const char c : glyphs) {
-      moveCursor(row, column++);
-      printCharacter(static_cast<unsigned char>(c));
+    for (std::size_t index = 0; index < glyphs.size(); ++index) {
+      moveCursor(row, placement(index));
+      printCharacter(static_cast<unsigned char>(glyphs[index]));
     }
     return;
   }
   // Placement alone moves the cursor here: to each position in turn, of which
   // only the last stays.
-  const int lastColumn = column + static_cast<int>(glyphs.size()) - 1;
+  if (glyphs.empty()) return;
+  const int finalColumn = placement(glyphs.size() - 1);
   if (sinkShowsNothing_) {
-    moveCursor(row, lastColumn);
+    moveCursor(row, finalColumn);
   } else {
-    for (int next = column; next <= lastColumn; ++next) moveCursor(row, next);
+    for (int next = column; next <= finalColumn; ++next) moveCursor(row, next);
   }
-  // One byte at a time the fitting rule breaks the stream's line only past its
-  // 80th character; the bytes up to there, or up to a CR or LF, go out at once.
+  streamGlyphs(glyphs);
+}
+
+void Console::streamGlyphs(std::string_view glyphs) {
+  // Printed one at a time, a byte gets a line break before it only once the
+  // stream's line holds 80 characters, so bytes that fit the rest of the line,
+  // with no CR or LF among them, go out as they are.
+  if (streamColumn_ - 1 + glyphs.size() <= kConsoleColumns &&
+      std::none_of(glyphs.begin(), glyphs.end(), isLineEndByte)) {
+    emit(glyphs);
+    streamColumn_ += glyphs.size();
+    return;
+  }
+  // Otherwise in pieces: the bytes up to the line's 80th character or up to a
+  // CR or LF, which becomes CR LF.
   while (!glyphs.empty()) {
     if (streamColumn_ > kConsoleColumns) {
-      redirected_->write(kLineEnd);
+      emit(kLineEnd);
       streamColumn_ = 1;
     }
     const std::size_t room = std::min(glyphs.size(), kConsoleColumns + 1 - streamColumn_);
     std::size_t plain = 0;
     while (plain < room && !isLineEndByte(glyphs[plain])) ++plain;
     if (plain == 0) {
-      redirected_->write(kLineEnd);
+      emit(kLineEnd);
       streamColumn_ = 1;
       glyphs.remove_prefix(1);
       continue;
     }
-    redirected_->write(glyphs.substr(0, plain));
+    emit(glyphs.substr(0, plain));
     streamColumn_ += plain;
     glyphs.remove_prefix(plain);
   }
+}
+
+void Console::emit(std::string_view bytes) {
+  if (batches_ == 0) {
+    redirected_->write(bytes);
+    return;
+  }
+  if (bytes.size() > pending_.size() - pendingSize_) {
+    flushStream();
+    if (bytes.size() > pending_.size()) {
+      redirected_->write(bytes);
+      return;
+    }
+  }
+  std::memcpy(pending_.data() + pendingSize_, bytes.data(), bytes.size());
+  pendingSize_ += bytes.size();
+}
+
+void Console::flushStream() {
+  if (pendingSize_ == 0) return;
+  redirected_->write(std::string_view(pending_.data(), pendingSize_));
+  pendingSize_ = 0;
 }
 
 void Console::printNumberLine(double value) { printLine(numberText(value) + ' '); }
@@ -249,20 +276,20 @@ ConsoleCell Console::blankCell() const {
 
 void Console::streamText(std::string_view text) {
   if (streamColumn_ != 1 && (streamColumn_ - 1) + text.size() > kConsoleColumns) {
-    redirected_->write(kLineEnd);
+    emit(kLineEnd);
     streamColumn_ = 1;
   }
   // Plain runs go out as they are; each CR or LF becomes CR LF.
   std::size_t runStart = 0;
   for (std::size_t index = 0; index < text.size(); ++index) {
     if (text[index] != '\r' && text[index] != '\n') continue;
-    if (index > runStart) redirected_->write(text.substr(runStart, index - runStart));
-    redirected_->write(kLineEnd);
+    if (index > runStart) emit(text.substr(runStart, index - runStart));
+    emit(kLineEnd);
     streamColumn_ = 1;
     runStart = index + 1;
   }
   if (runStart < text.size()) {
-    redirected_->write(text.substr(runStart));
+    emit(text.substr(runStart));
     streamColumn_ += text.size() - runStart;
   }
 }

@@ -74,7 +74,14 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Accepts foreground 0-31 and background 0-15 (each first 0-255).
-  void setConsoleColors(int foreground, int background, CallSite site = CallSite::here());
+  void setConsoleColors(int foreground, int background, CallSite site = CallSite::here()) {
+    comeUp();
+    if (static_cast<unsigned>(foreground) > 31 || static_cast<unsigned>(background) > 15) {
+      fatalStop(kIllegalFunctionCall, site);
+    }
+    foreground_ = foreground;
+    background_ = background;
+  }
   // Accepts a row of the text window or row 25, and a column 1-80 (each first 0-255).
   void placeConsoleCursor(int row, int column, CallSite site = CallSite::here());
   // Blanks the text window and row 25 in the current colours; cursor to the
@@ -90,14 +97,46 @@ class Console {
   void printLine(std::string_view text);
   // The number text of `value`, one blank and a line break.
   void printNumberLine(double value);
-  // The same as placeConsoleCursor(row, column + index) and then printText of that
-  // one byte, for each byte of `glyphs` in turn: a run of glyphs drawn along a row
-  // in one call. Every one of these positions must be one that acceptsCursorAt
-  // takes.
-  void printGlyphsAt(int row, int column, std::string_view glyphs);
+  // A run of glyphs drawn along a row in one call: the same as, for each byte
+  // of `glyphs` in turn, placeConsoleCursor(row, min(column + index, lastColumn))
+  // and then printText of that one byte. The caller has had the row, with
+  // `column` <= `lastColumn` <= 80, taken by acceptsCursorAt, which then takes
+  // every one of these positions.
+  void printGlyphsAt(int row, int column, int lastColumn, std::string_view glyphs) {
+    // Redirected output that no sink shows, within a batch, as with standard
+    // output on a file: of the placements only the last one stays, and nothing
+    // is told about them.
+    if (quietStream_ && batches_ > 0 && !startScrollPending_ && gatherPlainGlyphs(glyphs)) {
+      cursorRow_ = row;
+      const int last = column + static_cast<int>(glyphs.size()) - 1;
+      cursorColumn_ = last < lastColumn ? last : lastColumn;
+      return;
+    }
+    printGlyphsInTurn(row, column, lastColumn, glyphs);
+  }
+
+  // While one exists, the bytes for the redirected stream gather in the console
+  // and reach the ByteSink together when it ends, also when a stop unwinds
+  // through it: the same bytes in the same order, in a few large writes rather
+  // than one for each run of glyphs. Batches may nest.
+  class StreamBatch {
+   public:
+    explicit StreamBatch(Console& console) : console_(console) { ++console_.batches_; }
+    ~StreamBatch() {
+      if (--console_.batches_ == 0) console_.flushStream();
+    }
+    StreamBatch(const StreamBatch&) = delete;
+    StreamBatch& operator=(const StreamBatch&) = delete;
+
+   private:
+    Console& console_;
+  };
 
   // Whether placeConsoleCursor would take this position now.
-  bool acceptsCursorAt(int row, int column) const;
+  bool acceptsCursorAt(int row, int column) const {
+    const bool rowAccepted = (row >= windowTop_ && row <= windowBottom_) || row == kConsoleRows;
+    return rowAccepted && column >= 1 && column <= kConsoleColumns;
+  }
 
   const ConsoleCell& cellAt(int row, int column) const;
   int cursorRow() const { return cursorRow_; }
@@ -110,6 +149,7 @@ class Console {
  private:
   ConsoleSink& sink_;
   bool sinkShowsNothing_;  // a NullConsoleSink: no need to tell it every step
+  bool quietStream_;       // redirected, and the sink shows nothing
   ByteSink* redirected_;
   std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
   int cursorRow_;
@@ -120,12 +160,38 @@ class Console {
   int windowBottom_ = 24;
   std::size_t streamColumn_ = 1;     // column of the next byte in the redirected stream
   bool startScrollPending_ = false;  // started on row 25: scroll before the first operation
+  int batches_ = 0;                  // StreamBatch objects alive
+  std::array<char, 4096> pending_;   // redirected bytes gathered within a batch
+  std::size_t pendingSize_ = 0;
 
   static constexpr std::size_t rowIndex(int row) { return static_cast<std::size_t>(row - 1); }
   static constexpr std::size_t columnIndex(int column) {
     return static_cast<std::size_t>(column - 1);
   }
-  void comeUp();
+  // Before every operation: the scroll of a console that started on row 25.
+  void comeUp() {
+    if (startScrollPending_) scrollAtStart();
+  }
+  void scrollAtStart();
+  void printGlyphsInTurn(int row, int column, int lastColumn, std::string_view glyphs);
+  // Gathers, within a batch, glyphs that fit the rest of the stream's line and
+  // hold no CR or LF: printed one at a time they go out unchanged. False, with
+  // nothing gathered, for any others.
+  bool gatherPlainGlyphs(std::string_view glyphs) {
+    if (glyphs.empty() || streamColumn_ - 1 + glyphs.size() > kConsoleColumns ||
+        glyphs.size() > pending_.size() - pendingSize_) {
+      return false;
+    }
+    char* const out = pending_.data() + pendingSize_;
+    for (std::size_t index = 0; index < glyphs.size(); ++index) {
+      const char c = glyphs[index];
+      if (c == '\r' || c == '\n') return false;
+      out[index] = c;
+    }
+    pendingSize_ += glyphs.size();
+    streamColumn_ += glyphs.size();
+    return true;
+  }
   void printCharacter(unsigned char c);
   void writeGlyph(unsigned char byte);
   void lineBreak();
@@ -134,6 +200,10 @@ class Console {
   bool insideWindow() const;
   ConsoleCell blankCell() const;
   void streamText(std::string_view text);
+  void streamGlyphs(std::string_view glyphs);
+  // Bytes for the redirected stream: to the ByteSink, or gathered in a batch.
+  void emit(std::string_view bytes);
+  void flushStream();
 };
 
 // The text printNumberLine shows for `value`, without its trailing blank:

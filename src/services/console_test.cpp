@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -456,19 +457,24 @@ TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
     const char* name;
     bool redirected;
     std::string before;  // printed first, to move the cursor and the stream's column
-    int row, column;
+    int row, column, lastColumn;
     std::string glyphs;
   } cases[] = {
-      {"plain run", false, "", 3, 1, "ABCDEF"},
-      {"run to column 80", false, "", 24, 75, "ABCDEF"},
-      {"controls act and the next glyph is placed again", false, "", 5, 10,
+      {"plain run", false, "", 3, 1, 80, "ABCDEF"},
+      {"run to column 80", false, "", 24, 75, 80, "ABCDEF"},
+      {"held at the last column", false, "", 4, 76, 79, "ABCDEF"},
+      {"controls act and the next glyph is placed again", false, "", 5, 10, 80,
        "a\r\nb\tc\ad\fe\x1c\x1d\x1e\x1fg\x0bh"},
-      {"on the last row", false, "", 25, 2, "xy\n"},
-      {"redirected, fits the stream's row", true, "", 1, 1, "ABCDEF"},
-      {"redirected, passes the stream's 80th character", true, std::string(77, 'p'), 2, 40,
+      {"controls at the held column", false, "", 6, 78, 79,
+       "a\tb\x1c"
+       "c\x1d\rd"},
+      {"on the last row", false, "", 25, 2, 80, "xy\n"},
+      {"redirected, fits the stream's row", true, "", 1, 1, 80, "ABCDEF"},
+      {"redirected, held at the last column", true, "", 1, 77, 79, "ABCDEF"},
+      {"redirected, passes the stream's 80th character", true, std::string(77, 'p'), 2, 40, 80,
        "ABCDEFG"},
-      {"redirected, from the stream's 80th character", true, std::string(79, 'p'), 2, 40, "AB"},
-      {"redirected, CR and LF", true, std::string(78, 'p'), 2, 5, "a\rb\nc\r\nd\te"},
+      {"redirected, from the stream's 80th character", true, std::string(79, 'p'), 2, 40, 80, "AB"},
+      {"redirected, CR and LF", true, std::string(78, 'p'), 2, 5, 80, "a\rb\nc\r\nd\te"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -482,10 +488,11 @@ TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
       console.setConsoleColors(14, 1);
       console.printText(c.before);
       if (asRun) {
-        console.printGlyphsAt(c.row, c.column, c.glyphs);
+        console.printGlyphsAt(c.row, c.column, c.lastColumn, c.glyphs);
       } else {
         for (std::size_t index = 0; index < c.glyphs.size(); ++index) {
-          console.placeConsoleCursor(c.row, c.column + static_cast<int>(index));
+          console.placeConsoleCursor(c.row,
+                                     std::min(c.column + static_cast<int>(index), c.lastColumn));
           console.printText(c.glyphs.substr(index, 1));
         }
       }

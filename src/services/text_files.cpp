@@ -363,62 +363,76 @@ std::string TextFiles::readLine(int fileNumber, CallSite site) {
   return line;
 }
 
-void TextFiles::readLine(int fileNumber, std::string& line, CallSite site) {
+template <class Consume>
+void TextFiles::passLine(int fileNumber, CallSite site, Consume&& consume) {
   if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
   OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
   if (file.writing || file.dataEnded(site)) fatalStop(kInputPastEndOfFile, site);
 
-  line.clear();
-  // Adds bytes to the line, dropping NUL, refusing the line once it reaches the limit.
-  const auto add = [&line, site](const char* from, const char* to) {
+  // The line's length so far, NUL bytes left out; it must stay below the limit.
+  std::size_t length = 0;
+  // Hands bytes of the line on in pieces without NUL bytes, refusing the line
+  // once it reaches the limit.
+  const auto add = [&](const char* from, const char* to) {
     while (from < to) {
       const auto* nul =
           static_cast<const char*>(std::memchr(from, '\0', static_cast<std::size_t>(to - from)));
       const char* pieceEnd = nul != nullptr ? nul : to;
-      const auto length = static_cast<std::size_t>(pieceEnd - from);
-      if (line.size() + length >= kLineLimit) fatalStop(kIllegalFunctionCall, site);
-      line.append(from, length);
+      const auto pieceLength = static_cast<std::size_t>(pieceEnd - from);
+      if (length + pieceLength >= kLineLimit) fatalStop(kIllegalFunctionCall, site);
+      consume(from, pieceLength);
+      length += pieceLength;
       from = nul != nullptr ? nul + 1 : to;
     }
   };
 
-  try {
-    // Whether the byte read just before, within this line, was a LF: a CR right
-    // after it is part of the line. A NUL between them counts as a byte.
-    bool afterLf = false;
-    for (;;) {
-      if (file.start == file.end && !file.fill(site)) return;
-      const char* from = file.buffer.get() + file.start;
-      const char* to = file.buffer.get() + file.end;
-      const auto* cr =
-          static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
-      const char* stop = cr != nullptr ? cr : to;
-      const auto* mark = static_cast<const char*>(
-          std::memchr(from, kEndOfData, static_cast<std::size_t>(stop - from)));
-      if (mark != nullptr) stop = mark;
-      if (stop > from) {
-        add(from, stop);
-        afterLf = stop[-1] == '\n';
-        file.start += static_cast<std::size_t>(stop - from);
-      }
-      if (stop == to) continue;
-      if (*stop == kEndOfData) {
-        file.endOfData = true;
-        return;
-      }
-      ++file.start;  // the CR
-      if (afterLf) {
-        add(stop, stop + 1);
-        afterLf = false;
-        continue;
-      }
-      if (file.start == file.end && !file.fill(site)) return;
-      if (file.buffer[file.start] == '\n') ++file.start;
+  // Whether the byte read just before, within this line, was a LF: a CR right
+  // after it is part of the line. A NUL between them counts as a byte.
+  bool afterLf = false;
+  for (;;) {
+    if (file.start == file.end && !file.fill(site)) return;
+    const char* from = file.buffer.get() + file.start;
+    const char* to = file.buffer.get() + file.end;
+    const auto* cr =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+    const char* stop = cr != nullptr ? cr : to;
+    const auto* mark = static_cast<const char*>(
+        std::memchr(from, kEndOfData, static_cast<std::size_t>(stop - from)));
+    if (mark != nullptr) stop = mark;
+    if (stop > from) {
+      add(from, stop);
+      afterLf = stop[-1] == '\n';
+      file.start += static_cast<std::size_t>(stop - from);
+    }
+    if (stop == to) continue;
+    if (*stop == kEndOfData) {
+      file.endOfData = true;
       return;
     }
+    ++file.start;  // the CR
+    if (afterLf) {
+      add(stop, stop + 1);
+      afterLf = false;
+      continue;
+    }
+    if (file.start == file.end && !file.fill(site)) return;
+    if (file.buffer[file.start] == '\n') ++file.start;
+    return;
+  }
+}
+
+void TextFiles::readLine(int fileNumber, std::string& line, CallSite site) {
+  line.clear();
+  try {
+    passLine(fileNumber, site,
+             [&line](const char* bytes, std::size_t length) { line.append(bytes, length); });
   } catch (const std::bad_alloc&) {
     fatalStop(kOutOfStringSpace, site);
   }
+}
+
+void TextFiles::skipLine(int fileNumber, CallSite site) {
+  passLine(fileNumber, site, [](const char*, std::size_t) {});
 }
 
 void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) {

@@ -57,6 +57,10 @@ class TextFiles {
   // The same, into `line` (its old content replaced), whose memory is reused:
   // a reader of many lines allocates once.
   void readLine(int fileNumber, std::string& line, CallSite site = CallSite::here());
+  // Passes over the next line exactly as readLine reads it (the same line ends,
+  // end of the data and stops, the line limit included) without keeping it:
+  // for a reader that only counts lines.
+  void skipLine(int fileNumber, CallSite site = CallSite::here());
 
   // Writes the bytes of `text` (writeLine: then CR LF).
   // Stops: "Bad file mode" on a file open for reading; "Disk full" when the disk
@@ -78,6 +82,10 @@ class TextFiles {
 
  private:
   struct OpenFile;
+  // The framing of readLine: hands the bytes of the next line, NUL bytes left
+  // out, to consume(bytes, length) in pieces.
+  template <class Consume>
+  void passLine(int fileNumber, CallSite site, Consume&& consume);
   std::array<std::unique_ptr<OpenFile>, 256> files_;
 };
 

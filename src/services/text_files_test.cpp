@@ -25,6 +25,32 @@ std::vector<std::string> readAllLines(TextFiles& files, const std::string& name)
   return lines;
 }
 
+// The lines of `name` read as readAllLines reads them, with every other one
+// passed over by skipLine instead (the first one when `skipFirst`): each read
+// line must be the one readLine would have read there.
+std::vector<std::string> readSkippingLines(TextFiles& files, const std::string& name,
+                                           bool skipFirst) {
+  files.openForReading(name, kSourceFileNumber);
+  std::vector<std::string> lines;
+  for (bool skip = skipFirst; !files.atEndOfFile(kSourceFileNumber); skip = !skip) {
+    if (skip) {
+      files.skipLine(kSourceFileNumber);
+      lines.emplace_back("(skipped)");
+    } else {
+      lines.push_back(files.readLine(kSourceFileNumber));
+    }
+  }
+  files.closeFile(kSourceFileNumber);
+  return lines;
+}
+
+std::vector<std::string> withEveryOtherSkipped(std::vector<std::string> lines, bool skipFirst) {
+  for (std::size_t index = skipFirst ? 0 : 1; index < lines.size(); index += 2) {
+    lines[index] = "(skipped)";
+  }
+  return lines;
+}
+
 TEST(LineReader, FramesLines) {
   std::string highBytes;
   for (int byte = 0x80; byte <= 0xFF; ++byte) highBytes += static_cast<char>(byte);
@@ -73,6 +99,11 @@ TEST(LineReader, FramesLines) {
       lines.push_back(line);
     }
     EXPECT_EQ(lines, c.lines);
+    files.closeFile(kSourceFileNumber);
+    for (const bool skipFirst : {true, false}) {
+      EXPECT_EQ(readSkippingLines(files, "IN.ANS", skipFirst),
+                withEveryOtherSkipped(c.lines, skipFirst));
+    }
   }
 }
 
@@ -99,6 +130,11 @@ TEST(LineReader, FramesLinesAcrossReadBoundaries) {
       dir.write("IN.ANS", bytes);
       TextFiles files;
       EXPECT_EQ(readAllLines(files, "IN.ANS"), lines);
+      files.closeFile(kSourceFileNumber);
+      for (const bool skipFirst : {true, false}) {
+        EXPECT_EQ(readSkippingLines(files, "IN.ANS", skipFirst),
+                  withEveryOtherSkipped(lines, skipFirst));
+      }
     }
   }
 }
@@ -117,6 +153,15 @@ TEST(LineReader, RefusesLinesOf32767Bytes) {
   EXPECT_EQ(stopMessage([&] { files.readLine(2); }), kIllegalFunctionCall);
   files.openForReading("HUGE.ANS", 3);
   EXPECT_EQ(stopMessage([&] { files.readLine(3); }), kIllegalFunctionCall);
+  // Passing over a line measures it the same way.
+  files.closeAllFiles();
+  files.openForReading("OK.ANS", 1);
+  files.skipLine(1);
+  EXPECT_EQ(files.readLine(1), "B");
+  files.openForReading("LONG.ANS", 2);
+  EXPECT_EQ(stopMessage([&] { files.skipLine(2); }), kIllegalFunctionCall);
+  files.openForReading("HUGE.ANS", 3);
+  EXPECT_EQ(stopMessage([&] { files.skipLine(3); }), kIllegalFunctionCall);
 }
 
 TEST(LineReader, ReopeningStartsAgainAtTheFirstByte) {
