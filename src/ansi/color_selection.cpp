@@ -37,8 +37,9 @@ void unknownCode(double value, Piece piece, Console& console) {
   fatalStop(kStopMessage);
 }
 
-// One piece whose value is the whole number `code`.
-void applyCode(std::uint32_t code, Piece piece, Pen& pen, Console& console) {
+// One piece whose value is the whole number `code`, if that is a code with a
+// meaning; false, with the pen unchanged, for any other.
+bool applyKnownCode(std::uint32_t code, Piece piece, Pen& pen) {
   switch (code) {
     case 0:
       pen.bold = false;
@@ -47,13 +48,13 @@ void applyCode(std::uint32_t code, Piece piece, Pen& pen, Console& console) {
         pen.foreground = 15;
         pen.background = 0;
       }
-      return;
+      return true;
     case 1:
       pen.bold = true;
-      return;
+      return true;
     case 5:
       pen.blink = true;
-      return;
+      return true;
     case 30:
     case 31:
     case 32:
@@ -63,7 +64,7 @@ void applyCode(std::uint32_t code, Piece piece, Pen& pen, Console& console) {
     case 36:
     case 37:
       pen.foreground = tableColor(static_cast<int>(code) - 30, pen.bold);
-      return;
+      return true;
     case 40:
     case 41:
     case 42:
@@ -73,18 +74,17 @@ void applyCode(std::uint32_t code, Piece piece, Pen& pen, Console& console) {
     case 46:
     case 47:
       pen.background = tableColor(static_cast<int>(code) - 40, pen.blink);
-      return;
+      return true;
     default:
-      unknownCode(static_cast<double>(code), piece, console);
-      return;
+      return false;
   }
 }
 
 // One piece of any value, compared exactly: 31.5 is no colour code.
 void applyPiece(double value, Piece piece, Pen& pen, Console& console) {
-  if (value >= 0 && value < 48 && value == static_cast<double>(static_cast<int>(value))) {
-    applyCode(static_cast<std::uint32_t>(value), piece, pen, console);
-  } else {
+  const bool whole =
+      value >= 0 && value < 48 && value == static_cast<double>(static_cast<int>(value));
+  if (!whole || !applyKnownCode(static_cast<std::uint32_t>(value), piece, pen)) {
     unknownCode(value, piece, console);
   }
 }
@@ -168,41 +168,44 @@ void applyColorSelection(std::string_view parameters, Pen& pen, Console& console
 }
 
 std::size_t applyPlainColorSelection(std::string_view rest, Pen& pen, Console& console) {
-  // Values of up to 9 digits fit 32 bits and are what numericValue reads.
-  constexpr std::size_t kMaxDigits = 9;
-  constexpr int kMaxMiddlePieces = 15;
-  std::uint32_t middle[kMaxMiddlePieces];  // the pieces that a ";" follows
-  int middlePieces = 0;
-  std::uint64_t value = 0;  // the piece being read; an empty one is 0
-  std::size_t pieceStart = 0;
-  std::size_t index = 0;
-  for (; index < rest.size(); ++index) {
-    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(rest[index]) - '0');
-    if (digit <= 9) {
+  // Each piece is applied as it ends, to a copy of the pen that replaces the
+  // pen once the whole text has been read and every code in it was known; an
+  // unknown code or any other text leaves the pen alone and the work to
+  // applyColorSelection, from the start.
+  constexpr std::ptrdiff_t kMaxDigits = 9;  // values of up to 9 digits fit 32 bits
+  const char* const begin = rest.data();
+  const char* const end = begin + rest.size();
+  const char* at = begin;
+  Pen next = pen;
+  for (;;) {
+    const char* const pieceStart = at;
+    std::uint32_t value = 0;  // an empty piece is 0
+    for (; at < end; ++at) {
+      const unsigned digit = static_cast<unsigned char>(*at) - static_cast<unsigned>('0');
+      if (digit > 9) break;
       value = value * 10 + digit;
+    }
+    if (at == end || at - pieceStart > kMaxDigits) return 0;
+    if (*at == ';') {
+      if (!applyKnownCode(value, Piece::kMiddle, next)) return 0;
+      ++at;
       continue;
     }
-    if (rest[index] != ';') break;
-    if (index - pieceStart > kMaxDigits || middlePieces == kMaxMiddlePieces) return 0;
-    middle[middlePieces++] = static_cast<std::uint32_t>(value);
-    value = 0;
-    pieceStart = index + 1;
-  }
-  if (index == rest.size() || rest[index] != 'm' || index - pieceStart > kMaxDigits) return 0;
-  const auto last = static_cast<std::uint32_t>(value);
-
-  if (index < 3) {
-    // The value of a short text is that of its digits before any ";". The
-    // table's texts "1", "30".."37" and "40".."47" are exactly those whose
-    // values the last-piece rules give the same meaning.
-    applyShortValue(middlePieces == 0 ? last : middle[0], pen, console);
-  } else {
-    for (int piece = 0; piece < middlePieces; ++piece) {
-      applyCode(middle[piece], Piece::kMiddle, pen, console);
+    if (*at != 'm') return 0;
+    const auto length = static_cast<std::size_t>(at - begin);
+    if (length < 3) {
+      // A short text is one piece as a whole: its digits before any ";".
+      std::uint32_t shortValue = 0;
+      for (const char* c = begin; c < at && *c != ';'; ++c) {
+        shortValue = shortValue * 10 + static_cast<std::uint32_t>(*c - '0');
+      }
+      applyShortValue(shortValue, pen, console);
+    } else {
+      if (!applyKnownCode(value, Piece::kLast, next)) return 0;
+      pen = next;
     }
-    applyCode(last, Piece::kLast, pen, console);
+    return length + 1;
   }
-  return index + 1;
 }
 
 }  // namespace tavik

@@ -16,9 +16,9 @@ namespace tavik {
 void applyColorSelection(std::string_view parameters, Pen& pen, Console& console);
 
 // The colour selection whose parameter text starts `rest`, when that text is
-// plain, as nearly every one is: digits and ";" alone (at most 16 pieces of at
-// most 9 digits), ended by "m". Applies it as applyColorSelection would (with
-// the same messages and stops) and returns the length of the text and its "m";
+// plain, as nearly every one is: digits and ";" alone, pieces of at most 9
+// digits, every code one with a meaning, ended by "m". Applies it as
+// applyColorSelection would and returns the length of the text and its "m";
 // returns 0, having done nothing, for any other text.
 std::size_t applyPlainColorSelection(std::string_view rest, Pen& pen, Console& console);
 

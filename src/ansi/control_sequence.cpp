@@ -77,19 +77,11 @@ void home(ScreenModel& model, Console& console) {
 
 }  // namespace
 
-std::size_t handleControlSequence(std::string_view line, std::size_t position, ScreenModel& model,
-                                  Console& console) {
+std::size_t handleAnySequence(std::string_view line, std::size_t position, ScreenModel& model,
+                              Console& console) {
   // Positions count from 1: the ESC is line[position - 1] and the "[" line[position],
   // so the parameter text starts at index position + 1 and the search just after "[".
   const std::size_t parametersStart = position + 1;
-
-  // Nearly every sequence is a colour selection of digits and ";". No digit and
-  // no ";" is a final ("2" only with a "J" after it), so when the first other
-  // character is "m", that is the sequence's final.
-  if (const std::size_t taken =
-          applyPlainColorSelection(line.substr(parametersStart), model.pen, console)) {
-    return parametersStart + taken + 1;
-  }
 
   const auto parametersBefore = [&](std::size_t probe) {
     return line.substr(parametersStart, probe - 1 - parametersStart);
