@@ -506,6 +506,59 @@ TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
   }
 }
 
+// Each write the console makes, kept apart.
+class WriteLog final : public ByteSink {
+ public:
+  void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+  std::string bytes() const {
+    std::string all;
+    for (const auto& write : writes) all += write;
+    return all;
+  }
+  std::vector<std::string> writes;
+};
+
+TEST(RedirectedConsole, BatchHandsItsBytesOnTogetherWhenItEnds) {
+  // The same prints with and without a batch, the second time well past the
+  // batch's own buffer: the same bytes, and within the batch no write at all.
+  const auto prints = [](Console& console, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      console.printGlyphsAt(3, 1, 80, "ABCDEFGHIJ");
+      console.printGlyphsAt(3, 75, 79, "KLMNOPQ\r\nR");
+      console.printLine("UNKNOWN COLOR CODE!!!!");
+    }
+  };
+  for (const int rounds : {1, 200}) {
+    SCOPED_TRACE(rounds);
+    NullConsoleSink sink;
+    WriteLog plain;
+    Console plainConsole{sink, &plain};
+    prints(plainConsole, rounds);
+    WriteLog batched;
+    Console batchedConsole{sink, &batched};
+    {
+      const Console::StreamBatch batch(batchedConsole);
+      prints(batchedConsole, 1);
+      EXPECT_TRUE(batched.writes.empty());
+      prints(batchedConsole, rounds - 1);
+    }
+    EXPECT_EQ(batched.bytes(), plain.bytes());
+    EXPECT_EQ(batchedConsole.cursorColumn(), plainConsole.cursorColumn());
+    EXPECT_LT(batched.writes.size(), plain.writes.size());
+  }
+  // A stop that unwinds through the batch finds its bytes already handed on.
+  NullConsoleSink sink;
+  WriteLog out;
+  Console console{sink, &out};
+  EXPECT_EQ(stopMessage([&] {
+              const Console::StreamBatch batch(console);
+              console.printGlyphsAt(1, 1, 80, "AB");
+              fatalStop(kOverflow);
+            }),
+            kOverflow);
+  EXPECT_EQ(out.bytes(), "AB");
+}
+
 TEST(RedirectedConsole, UsageLinesArriveAsLinesWithCrLf) {
   RecordingSink sink;
   StringByteSink out;
