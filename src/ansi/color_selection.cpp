@@ -194,7 +194,8 @@ std::size_t applyPlainColorSelection(std::string_view rest, Pen& pen, Console& c
     if (*at != 'm') return 0;
     const auto length = static_cast<std::size_t>(at - begin);
     if (length < 3) {
-      // A short text is one piece as a whole: its digits before any ";".
+      if (applyShortCode(std::string_view(begin, length), pen)) return length + 1;
+      // Any other short text is one piece as a whole: its digits before any ";".
       std::uint32_t shortValue = 0;
       for (const char* c = begin; c < at && *c != ';'; ++c) {
         shortValue = shortValue * 10 + static_cast<std::uint32_t>(*c - '0');

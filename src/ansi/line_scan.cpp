@@ -66,7 +66,8 @@ bool startsSequence(const char* at, const char* end) {
 }
 
 // The first ESC "[" from `from` on, or `end`; an ESC on its own is a glyph.
-// Runs are short, a few bytes between sequences, so a plain loop beats memchr.
+// Runs are short, a few bytes between sequences: a plain loop does as well as
+// memchr here.
 const char* nextSequence(const char* from, const char* end) {
   for (; from < end; ++from) {
     if (startsSequence(from, end)) return from;

@@ -124,16 +124,8 @@ void Console::printGlyphsInTurn(int row, int column, int lastColumn, std::string
 
 void Console::streamGlyphs(std::string_view glyphs) {
   // Printed one at a time, a byte gets a line break before it only once the
-  // stream's line holds 80 characters, so bytes that fit the rest of the line,
-  // with no CR or LF among them, go out as they are.
-  if (streamColumn_ - 1 + glyphs.size() <= kConsoleColumns &&
-      std::none_of(glyphs.begin(), glyphs.end(), isLineEndByte)) {
-    emit(glyphs);
-    streamColumn_ += glyphs.size();
-    return;
-  }
-  // Otherwise in pieces: the bytes up to the line's 80th character or up to a
-  // CR or LF, which becomes CR LF.
+  // stream's line holds 80 characters. So the bytes go out in pieces: up to the
+  // line's 80th character or up to a CR or LF, which becomes CR LF.
   while (!glyphs.empty()) {
     if (streamColumn_ > kConsoleColumns) {
       emit(kLineEnd);
