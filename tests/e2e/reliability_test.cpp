@@ -488,7 +488,10 @@ TEST(ClosedOutput, ConversionGoesOnWhenNobodyReadsTheOutput) {
 // A tmux server of its own, so that the test touches no other session.
 class TmuxServer {
  public:
-  TmuxServer() : socket_("tavik-reliability-" + std::to_string(getpid())) {}
+  // A socket name of its own each time: a server that is still going away
+  // must not be the one the next session is started on.
+  TmuxServer()
+      : socket_("tavik-reliability-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
   ~TmuxServer() { run("kill-server"); }
   TmuxServer(const TmuxServer&) = delete;
   TmuxServer& operator=(const TmuxServer&) = delete;
@@ -508,6 +511,7 @@ class TmuxServer {
   }
 
  private:
+  static inline int count_ = 0;
   std::string socket_;
 };
 
@@ -628,8 +632,12 @@ TEST(Signals, StopDuringThePreviewLeavesTheTerminalAsItWas) {
     ASSERT_TRUE(waitFor([&] { return scratch.read("status").find('\n') != std::string::npos; }))
         << "the program did not end after the signal";
     EXPECT_NE(scratch.read("status"), "0\n") << "the run was not stopped by the signal";
-    ASSERT_TRUE(
-        waitFor([&] { return tmux.run("capture-pane -p").find("AFTER") != std::string::npos; }));
+    // Joined lines: the console's cursor may stand at the end of a row, and the
+    // shell's "AFTER" then wraps onto the next one.
+    ASSERT_TRUE(waitFor([&] {
+      return tmux.run("capture-pane -J -p").find("AFTER") != std::string::npos;
+    })) << "the shell's next output never showed:\n"
+        << tmux.run("capture-pane -e -p");
 
     EXPECT_EQ(tmux.run("display -p '#{cursor_flag} #{wrap_flag} #{keypad_flag} "
                        "#{keypad_cursor_flag} #{insert_flag} #{origin_flag} #{alternate_on}'"),
