@@ -1,6 +1,6 @@
 // Colour selection over the parameter texts pictures use most: long forms that
-// reset and set several colours at once, and short single codes; as texts, and
-// as the line scan meets them, digits and ";" up to the final "m".
+// reset and set several colours at once, and short single codes; applied as
+// texts, and turned into the change the line scan remembers.
 
 #include <benchmark/benchmark.h>
 
@@ -25,17 +25,13 @@ void applyAll(benchmark::State& state, const std::vector<std::string_view>& text
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
 }
 
-// The same texts as the line scan meets them, read up to their final "m" in
-// the pass that finds it.
-void applyAllPlain(benchmark::State& state, const std::vector<std::string_view>& sequences) {
-  NullConsoleSink sink;
-  Console console{sink};
-  Pen pen;
+// The same texts as the line scan meets them the first time: turned into the
+// change they make to any pen, which the scan remembers and applies after.
+void changeAll(benchmark::State& state, const std::vector<std::string_view>& texts) {
   for (auto _ : state) {
-    for (const std::string_view rest : sequences) applyPlainColorSelection(rest, pen, console);
-    benchmark::DoNotOptimize(pen);
+    for (const std::string_view text : texts) benchmark::DoNotOptimize(plainColorChange(text));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sequences.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
 }
 
 void BM_ColorSelectionLong(benchmark::State& state) {
@@ -48,15 +44,15 @@ void BM_ColorSelectionShort(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorSelectionShort);
 
-void BM_PlainColorSelectionLong(benchmark::State& state) {
-  applyAllPlain(state, {"0;1;33;44m", "0;37;44m", "1;36;40m", "0;1;37;41m", "0;30;47m", "1;32m"});
+void BM_PlainColorChangeLong(benchmark::State& state) {
+  changeAll(state, {"0;1;33;44", "0;37;44", "1;36;40", "0;1;37;41", "0;30;47", "1;32"});
 }
-BENCHMARK(BM_PlainColorSelectionLong);
+BENCHMARK(BM_PlainColorChangeLong);
 
-void BM_PlainColorSelectionShort(benchmark::State& state) {
-  applyAllPlain(state, {"33m", "44m", "1m", "37m", "40m", "m", "0m", "36m"});
+void BM_PlainColorChangeShort(benchmark::State& state) {
+  changeAll(state, {"33", "44", "1", "37", "40", "", "0", "36"});
 }
-BENCHMARK(BM_PlainColorSelectionShort);
+BENCHMARK(BM_PlainColorChangeShort);
 
 }  // namespace
 }  // namespace tavik

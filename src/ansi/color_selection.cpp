@@ -89,15 +89,20 @@ void applyPiece(double value, Piece piece, Pen& pen, Console& console) {
   }
 }
 
+// Light grey on black, both flags off.
+void resetPen(Pen& pen) {
+  pen.bold = false;
+  pen.blink = false;
+  pen.foreground = 7;
+  pen.background = 0;
+}
+
 // A short text outside the table is one last piece as a whole (never cut at
 // ";"); its value 0 is the full reset to light grey on black, as ESC "[m"
 // means elsewhere.
 void applyShortValue(double value, Pen& pen, Console& console) {
   if (value == 0) {
-    pen.bold = false;
-    pen.blink = false;
-    pen.foreground = 7;
-    pen.background = 0;
+    resetPen(pen);
     return;
   }
   applyPiece(value, Piece::kLast, pen, console);
@@ -147,6 +152,47 @@ PieceValue pieceAt(std::string_view parameters, std::size_t start) {
   return {numericValue(parameters.substr(start, end - start)), semicolon};
 }
 
+// Applies a text of digits and ";" alone as applyColorSelection would when
+// that shows no message: every piece of at most 9 digits and every code known.
+// False, with the pen unchanged, for any other text.
+bool applyPlainText(std::string_view text, Pen& pen) {
+  constexpr std::size_t kMaxDigits = 9;  // values of up to 9 digits fit 32 bits
+  for (const char c : text) {
+    if (c != ';' && (c < '0' || c > '9')) return false;
+  }
+  if (text.size() < 3) {
+    if (applyShortCode(text, pen)) return true;
+    // Any other short text is one piece as a whole: its digits before any ";".
+    std::uint32_t value = 0;
+    for (const char c : text) {
+      if (c == ';') break;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value == 0) {
+      resetPen(pen);
+      return true;
+    }
+    return applyKnownCode(value, Piece::kLast, pen);
+  }
+  Pen next = pen;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t semicolon = text.find(';', start);
+    const std::size_t end = semicolon == std::string_view::npos ? text.size() : semicolon;
+    if (end - start > kMaxDigits) return false;
+    std::uint32_t value = 0;  // an empty piece is 0
+    for (std::size_t index = start; index < end; ++index) {
+      value = value * 10 + static_cast<std::uint32_t>(text[index] - '0');
+    }
+    const Piece piece = semicolon == std::string_view::npos ? Piece::kLast : Piece::kMiddle;
+    if (!applyKnownCode(value, piece, next)) return false;
+    if (piece == Piece::kLast) break;
+    start = semicolon + 1;
+  }
+  pen = next;
+  return true;
+}
+
 }  // namespace
 
 void applyColorSelection(std::string_view parameters, Pen& pen, Console& console) {
@@ -167,46 +213,22 @@ void applyColorSelection(std::string_view parameters, Pen& pen, Console& console
   }
 }
 
-std::size_t applyPlainColorSelection(std::string_view rest, Pen& pen, Console& console) {
-  // Each piece is applied as it ends, to a copy of the pen that replaces the
-  // pen once the whole text has been read and every code in it was known; an
-  // unknown code or any other text leaves the pen alone and the work to
-  // applyColorSelection, from the start.
-  constexpr std::ptrdiff_t kMaxDigits = 9;  // values of up to 9 digits fit 32 bits
-  const char* const begin = rest.data();
-  const char* const end = begin + rest.size();
-  const char* at = begin;
-  Pen next = pen;
-  for (;;) {
-    const char* const pieceStart = at;
-    std::uint32_t value = 0;  // an empty piece is 0
-    for (; at < end; ++at) {
-      const unsigned digit = static_cast<unsigned char>(*at) - static_cast<unsigned>('0');
-      if (digit > 9) break;
-      value = value * 10 + digit;
-    }
-    if (at == end || at - pieceStart > kMaxDigits) return 0;
-    if (*at == ';') {
-      if (!applyKnownCode(value, Piece::kMiddle, next)) return 0;
-      ++at;
-      continue;
-    }
-    if (*at != 'm') return 0;
-    const auto length = static_cast<std::size_t>(at - begin);
-    if (length < 3) {
-      if (applyShortCode(std::string_view(begin, length), pen)) return length + 1;
-      // Any other short text is one piece as a whole: its digits before any ";".
-      std::uint32_t shortValue = 0;
-      for (const char* c = begin; c < at && *c != ';'; ++c) {
-        shortValue = shortValue * 10 + static_cast<std::uint32_t>(*c - '0');
-      }
-      applyShortValue(shortValue, pen, console);
-    } else {
-      if (!applyKnownCode(value, Piece::kLast, next)) return 0;
-      pen = next;
-    }
-    return length + 1;
+std::optional<PenChange> plainColorChange(std::string_view parameters) {
+  // The rules, applied to pens with each pair of flags and with the lowest and
+  // the highest colours, give the table: a colour that follows the pen's is kept.
+  PenChange change{};
+  for (int flags = 0; flags < 4; ++flags) {
+    const bool bold = flags >= 2;
+    const bool blink = flags % 2 == 1;
+    Pen low{0, 0, bold, blink};
+    Pen high{15, 15, bold, blink};
+    if (!applyPlainText(parameters, low) || !applyPlainText(parameters, high)) return std::nullopt;
+    change.keepsForeground = low.foreground != high.foreground;
+    change.keepsBackground = low.background != high.background;
+    change.outcomes[flags] = {static_cast<std::uint8_t>(low.foreground),
+                              static_cast<std::uint8_t>(low.background), low.bold, low.blink};
   }
+  return change;
 }
 
 }  // namespace tavik

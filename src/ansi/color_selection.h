@@ -3,6 +3,8 @@
 // 30-37 and 40-47, bold (1), blink (5) and 0, applied to the pen.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "screen/screen_model.h"
@@ -15,11 +17,33 @@ namespace tavik {
 // the value and stops the run with "STOP".
 void applyColorSelection(std::string_view parameters, Pen& pen, Console& console);
 
-// The colour selection whose parameter text starts `rest`, when that text is
-// plain, as nearly every one is: digits and ";" alone, pieces of at most 9
-// digits, every code one with a meaning, ended by "m". Applies it as
-// applyColorSelection would and returns the length of the text and its "m";
-// returns 0, having done nothing, for any other text.
-std::size_t applyPlainColorSelection(std::string_view rest, Pen& pen, Console& console);
+// What a plain colour selection does to any pen. Each colour either stays or
+// takes a value, and each flag is set or kept, by rules that read only the
+// flags the pen had before: so the change is a table over those two flags.
+struct PenChange {
+  struct Outcome {
+    std::uint8_t foreground;
+    std::uint8_t background;
+    bool bold;
+    bool blink;
+  };
+  Outcome outcomes[4];  // by bold * 2 + blink before the selection
+  bool keepsForeground;
+  bool keepsBackground;
+
+  void applyTo(Pen& pen) const {
+    const Outcome& outcome = outcomes[(pen.bold ? 2 : 0) + (pen.blink ? 1 : 0)];
+    pen.foreground = keepsForeground ? pen.foreground : outcome.foreground;
+    pen.background = keepsBackground ? pen.background : outcome.background;
+    pen.bold = outcome.bold;
+    pen.blink = outcome.blink;
+  }
+};
+
+// The change that the parameter text `parameters` makes when it is plain, as
+// nearly every one is: digits and ";" alone, pieces of at most 9 digits, every
+// code one with a meaning, so that applyColorSelection applies it without a
+// message. Empty for any other text.
+std::optional<PenChange> plainColorChange(std::string_view parameters);
 
 }  // namespace tavik

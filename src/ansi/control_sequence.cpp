@@ -77,8 +77,8 @@ void home(ScreenModel& model, Console& console) {
 
 }  // namespace
 
-std::size_t handleAnySequence(std::string_view line, std::size_t position, ScreenModel& model,
-                              Console& console) {
+std::size_t handleControlSequence(std::string_view line, std::size_t position, ScreenModel& model,
+                                  Console& console) {
   // Positions count from 1: the ESC is line[position - 1] and the "[" line[position],
   // so the parameter text starts at index position + 1 and the search just after "[".
   const std::size_t parametersStart = position + 1;

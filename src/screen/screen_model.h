@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "services/byte_block.h"
+
 namespace tavik {
 
 inline constexpr int kGridRows = 23;
@@ -38,7 +40,7 @@ struct Pen {
 
 class ScreenModel {
  public:
-  ScreenModel() = default;
+  ScreenModel() { reset(); }
   ScreenModel(const ScreenModel&) = delete;
   ScreenModel& operator=(const ScreenModel&) = delete;
 
@@ -53,31 +55,55 @@ class ScreenModel {
   // overwrite one another, so that the last of them stays. That is what putGlyph
   // does for each glyph in turn as the column advances and holds at 79. A row
   // outside 1-23 keeps nothing; the cursor stays.
-  void putGlyphs(int row, int column, std::string_view glyphs) {
+  void putGlyphs(int row, int column, std::string_view glyphs);
+  // putGlyphs for a run followed in memory by at least block::kSize readable
+  // bytes, as in a padded line: the same result, stored sixteen cells at a time.
+  void putPaddedGlyphs(int row, int column, std::string_view glyphs) {
     if (row < 1 || row > kGridRows || glyphs.empty()) return;
-    const auto foreground = static_cast<std::uint8_t>(pen.foreground);
-    const auto background = static_cast<std::uint8_t>(pen.background);
-    Cell* const cells = &cells_[index(row)][index(column)];
-    // The glyphs that get columns of their own, then the one that stays in 79.
-    const auto room = static_cast<std::size_t>(kGridColumns - column);
-    const std::size_t stepping = glyphs.size() < room ? glyphs.size() : room;
-    for (std::size_t next = 0; next < stepping; ++next) {
-      cells[next] = Cell{static_cast<unsigned char>(glyphs[next]), foreground, background};
+    if (column + static_cast<int>(glyphs.size()) - 1 > kGridColumns) {
+      putGlyphs(row, column, glyphs);
+      return;
     }
-    if (glyphs.size() > stepping) {
-      cells[stepping] = Cell{static_cast<unsigned char>(glyphs.back()), foreground, background};
+    const std::size_t at = offset(row, column);
+    const auto foreground = static_cast<unsigned char>(pen.foreground);
+    const auto background = static_cast<unsigned char>(pen.background);
+    for (std::size_t done = 0; done < glyphs.size(); done += block::kSize) {
+      const std::size_t count =
+          glyphs.size() - done < block::kSize ? glyphs.size() - done : block::kSize;
+      block::copyFirst(glyphs_.data() + at + done, glyphs.data() + done, count);
+      block::fillFirst(foregrounds_.data() + at + done, foreground, count);
+      block::fillFirst(backgrounds_.data() + at + done, background, count);
     }
   }
   // Row 1-23, column 1-79.
-  const Cell& cellAt(int row, int column) const { return cells_[index(row)][index(column)]; }
+  Cell cellAt(int row, int column) const {
+    const std::size_t at = offset(row, column);
+    return Cell{static_cast<unsigned char>(glyphs_[at]), foregrounds_[at], backgrounds_[at]};
+  }
 
   Cursor cursor;  // plain data, used directly
   Pen pen;
 
  private:
-  // The 0-based index of a row or column counted from 1.
-  static std::size_t index(int position) { return static_cast<std::size_t>(position - 1); }
-  std::array<std::array<Cell, kGridColumns>, kGridRows> cells_{};
+  // Each row has room for a block of sixteen cells from its last column on, so
+  // that the block stores of a run never reach the next row.
+  static constexpr std::size_t kRowStride = 96;
+  static_assert(kRowStride >= kGridColumns - 1 + block::kSize);
+  static constexpr std::size_t kCells = kRowStride * kGridRows;
+  // The index of the cell at a row and column counted from 1.
+  static std::size_t offset(int row, int column) {
+    return static_cast<std::size_t>(row - 1) * kRowStride + static_cast<std::size_t>(column - 1);
+  }
+  void store(std::size_t at, unsigned char glyph) {
+    glyphs_[at] = static_cast<char>(glyph);
+    foregrounds_[at] = static_cast<unsigned char>(pen.foreground);
+    backgrounds_[at] = static_cast<unsigned char>(pen.background);
+  }
+  // The cells as three planes, so that a run's glyphs and colours are each one
+  // block store.
+  std::array<char, kCells> glyphs_;
+  std::array<unsigned char, kCells> foregrounds_;
+  std::array<unsigned char, kCells> backgrounds_;
 };
 
 }  // namespace tavik

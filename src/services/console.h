@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/byte_block.h"
 #include "services/fatal_stop.h"
 
 namespace tavik {
@@ -114,6 +115,18 @@ class Console {
     }
     printGlyphsInTurn(row, column, lastColumn, glyphs);
   }
+  // printGlyphsAt for glyphs followed in memory by at least block::kSize
+  // readable bytes, as in a padded line: the same result, a short run gathered
+  // as one block.
+  void printPaddedGlyphsAt(int row, int column, int lastColumn, std::string_view glyphs) {
+    if (quietStream_ && batches_ > 0 && !startScrollPending_ && gatherPaddedGlyphs(glyphs)) {
+      cursorRow_ = row;
+      const int last = column + static_cast<int>(glyphs.size()) - 1;
+      cursorColumn_ = last < lastColumn ? last : lastColumn;
+      return;
+    }
+    printGlyphsInTurn(row, column, lastColumn, glyphs);
+  }
 
   // While one exists, the bytes for the redirected stream gather in the console
   // and reach the ByteSink together when it ends, also when a stop unwinds
@@ -190,6 +203,21 @@ class Console {
     }
     pendingSize_ += glyphs.size();
     streamColumn_ += glyphs.size();
+    return true;
+  }
+  // gatherPlainGlyphs for glyphs followed by block::kSize readable bytes: a run
+  // of up to a block in one store, into a buffer with a block of room to spare.
+  bool gatherPaddedGlyphs(std::string_view glyphs) {
+    const std::size_t count = glyphs.size();
+    if (count > block::kSize || count == 0 || streamColumn_ - 1 + count > kConsoleColumns ||
+        pendingSize_ + block::kSize > pending_.size()) {
+      return gatherPlainGlyphs(glyphs);
+    }
+    const std::uint32_t inRun = (std::uint32_t{1} << count) - 1;
+    if ((block::anyOfMask(glyphs.data(), '\r', '\n') & inRun) != 0) return false;
+    block::copyWhole(pending_.data() + pendingSize_, glyphs.data());
+    pendingSize_ += count;
+    streamColumn_ += count;
     return true;
   }
   void printCharacter(unsigned char c);

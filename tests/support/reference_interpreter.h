@@ -168,7 +168,7 @@ inline std::size_t handleControlSequence(std::string_view line, std::size_t posi
     }
     if (c == 'f' || c == 's' || c == 'u' || c == 'h') return probe + 1;
     if (c == 'm') {
-      applyColorSelection(parameters, model.pen, console);
+      reference::applyColorSelection(parameters, model.pen, console);
       return probe + 1;
     }
     if (c == 'A' || c == 'B') return probe + 1;

@@ -1,0 +1,109 @@
+#pragma once
+// Sixteen bytes at a time: masks of the bytes that match, and stores that change
+// only the first n bytes of a block. The scanning loops use these to find what
+// they look for without a branch per byte. Every function reads (and the stores
+// also write) all sixteen bytes of each block it is given: the caller sees to it
+// that they lie in memory it owns. SSE2 where the compiler has it, plain loops
+// with the same results elsewhere.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavik::block {
+
+inline constexpr std::size_t kSize = 16;
+
+// Bit i is set when at[i] == value.
+inline std::uint32_t equalMask(const char* at, char value) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
+#else
+  std::uint32_t mask = 0;
+  for (std::size_t index = 0; index < kSize; ++index) {
+    mask |= static_cast<std::uint32_t>(at[index] == value) << index;
+  }
+  return mask;
+#endif
+}
+
+// Bit i is set when at[i] == value and at[i + 1] == next: reads seventeen bytes.
+inline std::uint32_t pairMask(const char* at, char value, char next) {
+  return equalMask(at, value) & equalMask(at + 1, next);
+}
+
+// Bit i is set when at[i] is either value.
+inline std::uint32_t anyOfMask(const char* at, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+#else
+  return equalMask(at, a) | equalMask(at, b);
+#endif
+}
+
+// Bit i is set when at[i] is a digit "0"-"9" or ";".
+inline std::uint32_t digitOrSemicolonMask(const char* at) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // Signed comparison: bytes from 0x80 on are negative, below "0".
+  const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), bytes));
+  const __m128i semicolons = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(digits, semicolons)));
+#else
+  std::uint32_t mask = 0;
+  for (std::size_t index = 0; index < kSize; ++index) {
+    const auto byte = static_cast<unsigned char>(at[index]);
+    mask |= static_cast<std::uint32_t>((byte >= '0' && byte <= '9') || byte == ';') << index;
+  }
+  return mask;
+#endif
+}
+
+// The index of the lowest set bit of a mask that is not zero.
+inline std::size_t lowestBit(std::uint32_t mask) {
+  return static_cast<std::size_t>(__builtin_ctz(mask));
+}
+
+// to[0, count) = from[0, count); to[count, 16) keeps its bytes. count <= 16.
+inline void copyFirst(char* to, const char* from, std::size_t count) {
+#if defined(__SSE2__)
+  const __m128i keep =
+      _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                     _mm_set1_epi8(static_cast<char>(count - 1)));
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+  const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, fresh)));
+#else
+  std::memcpy(to, from, count);
+#endif
+}
+
+// to[0, count) = value; to[count, 16) keeps its bytes. count <= 16.
+inline void fillFirst(unsigned char* to, unsigned char value, std::size_t count) {
+#if defined(__SSE2__)
+  const __m128i keep =
+      _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                     _mm_set1_epi8(static_cast<char>(count - 1)));
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+  const __m128i fresh = _mm_set1_epi8(static_cast<char>(value));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, fresh)));
+#else
+  std::memset(to, value, count);
+#endif
+}
+
+// to[0, 16) = from[0, 16).
+inline void copyWhole(char* to, const char* from) { std::memcpy(to, from, kSize); }
+
+}  // namespace tavik::block
