@@ -223,10 +223,13 @@ std::optional<PenChange> plainColorChange(std::string_view parameters) {
     Pen low{0, 0, bold, blink};
     Pen high{15, 15, bold, blink};
     if (!applyPlainText(parameters, low) || !applyPlainText(parameters, high)) return std::nullopt;
-    change.keepsForeground = low.foreground != high.foreground;
-    change.keepsBackground = low.background != high.background;
-    change.outcomes[flags] = {static_cast<std::uint8_t>(low.foreground),
-                              static_cast<std::uint8_t>(low.background), low.bold, low.blink};
+    const bool keepsForeground = low.foreground != high.foreground;
+    const bool keepsBackground = low.background != high.background;
+    change.keptForeground = keepsForeground ? -1 : 0;
+    change.keptBackground = keepsBackground ? -1 : 0;
+    change.outcomes[flags] = {static_cast<std::uint8_t>(keepsForeground ? 0 : low.foreground),
+                              static_cast<std::uint8_t>(keepsBackground ? 0 : low.background),
+                              low.bold, low.blink};
   }
   return change;
 }

@@ -22,19 +22,20 @@ void applyColorSelection(std::string_view parameters, Pen& pen, Console& console
 // flags the pen had before: so the change is a table over those two flags.
 struct PenChange {
   struct Outcome {
-    std::uint8_t foreground;
-    std::uint8_t background;
+    std::uint8_t foreground;  // 0 where the selection keeps the pen's
+    std::uint8_t background;  // 0 where the selection keeps the pen's
     bool bold;
     bool blink;
   };
   Outcome outcomes[4];  // by bold * 2 + blink before the selection
-  bool keepsForeground;
-  bool keepsBackground;
+  int keptForeground;   // all bits set where the pen's foreground stays, else 0
+  int keptBackground;   // likewise for the background
 
+  // Without a branch: the changes vary from one selection to the next.
   void applyTo(Pen& pen) const {
-    const Outcome& outcome = outcomes[(pen.bold ? 2 : 0) + (pen.blink ? 1 : 0)];
-    pen.foreground = keepsForeground ? pen.foreground : outcome.foreground;
-    pen.background = keepsBackground ? pen.background : outcome.background;
+    const Outcome& outcome = outcomes[pen.bold * 2 + pen.blink];
+    pen.foreground = (pen.foreground & keptForeground) | outcome.foreground;
+    pen.background = (pen.background & keptBackground) | outcome.background;
     pen.bold = outcome.bold;
     pen.blink = outcome.blink;
   }

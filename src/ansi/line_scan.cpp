@@ -52,7 +52,7 @@ std::size_t drawGlyphs(std::string_view run, ScreenModel& model, Console& consol
       // The pen's colours are always ones the console takes, so setting them
       // before the first placement changes nothing.
       console.setConsoleColors(model.pen.foreground, model.pen.background);
-      console.printPaddedGlyphsAt(row, column, kGridColumns, run);
+      console.printGlyphsAt(row, column, kGridColumns, run);
       model.putPaddedGlyphs(row, column, run);
       const std::size_t room = static_cast<std::size_t>(kGridColumns - column);
       model.cursor.column = static_cast<float>(
@@ -77,64 +77,57 @@ const char* nextSequence(const char* from, const char* end) {
   return end;
 }
 
-// The first `length` (at most 16) bytes from `at`, the rest of sixteen zero, as
-// two words.
-struct TextKey {
-  std::uint64_t low;
-  std::uint64_t high;
-};
-
-TextKey keyOf(const char* at, std::size_t length) {
-  // A window of sixteen 0xFF bytes and sixteen zeros gives the mask of the
-  // first `length` bytes.
-  static constexpr unsigned char kWindow[2 * block::kSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                              0xFF, 0xFF, 0xFF, 0xFF};
-  std::uint64_t low;
-  std::uint64_t high;
-  std::uint64_t lowMask;
-  std::uint64_t highMask;
-  std::memcpy(&low, at, 8);
-  std::memcpy(&high, at + 8, 8);
-  std::memcpy(&lowMask, kWindow + block::kSize - length, 8);
-  std::memcpy(&highMask, kWindow + block::kSize + 8 - length, 8);
-  return {low & lowMask, high & highMask};
+// The slot of a text among `slots` remembered ones, a power of two.
+std::size_t slotOf(const block::Words& text, std::size_t slots) {
+  const std::uint64_t mixed = (text.low ^ (text.high * 0x9E3779B97F4A7C15u)) * 0xD6E8FEB86659FD93u;
+  return static_cast<std::size_t>(mixed >> 32) & (slots - 1);
 }
 
-// The slot of a text among the remembered ones.
-std::size_t slotOf(const TextKey& key, std::size_t slots) {
-  const std::uint64_t mixed = (key.low ^ (key.high * 0x9E3779B97F4A7C15u)) * 0xD6E8FEB86659FD93u;
-  return static_cast<std::size_t>(mixed >> 56) % slots;
+// The value of a parameter text of 1 to 4 digits; -1 for any other text (none,
+// more digits, or a ";"), which the general way reads.
+int smallNumber(const char* from, const char* to) {
+  if (to <= from || to - from > 4) return -1;
+  int value = 0;
+  for (; from < to; ++from) {
+    const unsigned digit = static_cast<unsigned char>(*from) - static_cast<unsigned>('0');
+    if (digit > 9) return -1;
+    value = value * 10 + static_cast<int>(digit);
+  }
+  return value;
 }
 
 }  // namespace
 
 LineScanner::LineScanner() {
-  for (KnownSelection& known : known_) known = {kFree, kFree, {}};
+  for (KnownSelection& known : known_) known = {kFree, {}};
 }
 
 bool LineScanner::applyKnownSelection(const char* text, std::size_t length, Pen& pen) {
-  const TextKey key = keyOf(text, length);
+  const block::Words key = block::firstBytesAsWords(text, length);
+  const KnownSelection& known = known_[slotOf(key, kKnownSelections)];
+  if (((known.text.low ^ key.low) | (known.text.high ^ key.high)) == 0) {
+    known.change.applyTo(pen);
+    return true;
+  }
+  return learnSelection(key, std::string_view(text, length), pen);
+}
+
+bool LineScanner::learnSelection(const block::Words& key, std::string_view text, Pen& pen) {
   // Open addressing: a text sits in its own slot or in the first free one after
   // it. Once every slot is taken, further texts are worked out each time.
   std::size_t slot = slotOf(key, kKnownSelections);
   for (std::size_t probes = 0; probes < kKnownSelections; ++probes) {
-    KnownSelection& known = known_[slot];
-    if (known.low == key.low && known.high == key.high) {
+    const KnownSelection& known = known_[slot];
+    if (known.text == key) {
       known.change.applyTo(pen);
       return true;
     }
-    if (known.low == kFree && known.high == kFree) {
-      const std::optional<PenChange> change = plainColorChange(std::string_view(text, length));
-      if (!change) return false;
-      known = {key.low, key.high, *change};
-      change->applyTo(pen);
-      return true;
-    }
-    slot = (slot + 1) % kKnownSelections;
+    if (known.text == kFree) break;
+    slot = (slot + 1) & (kKnownSelections - 1);
   }
-  const std::optional<PenChange> change = plainColorChange(std::string_view(text, length));
+  const std::optional<PenChange> change = plainColorChange(text);
   if (!change) return false;
+  if (known_[slot].text == kFree) known_[slot] = {key, *change};
   change->applyTo(pen);
   return true;
 }
@@ -158,12 +151,120 @@ const char* LineScanner::handleSequence(const char* at, std::string_view line, S
   return line.data() + (handleControlSequence(line, position, model, console) - 1);
 }
 
+const char* LineScanner::scanQuietly(const char* at, std::string_view line, ScreenModel& model,
+                                     Console& console) {
+  const Cursor cursor = model.cursor;
+  if (!(cursor.row >= 1 && cursor.row <= static_cast<float>(kGridRows) && cursor.column >= 1 &&
+        cursor.column <= static_cast<float>(kGridColumns))) {
+    return at;
+  }
+  int row = static_cast<int>(cursor.row);
+  int column = static_cast<int>(cursor.column);
+  if (static_cast<float>(row) != cursor.row || static_cast<float>(column) != cursor.column ||
+      !console.acceptsCursorAt(row, column)) {
+    return at;
+  }
+  Console::LentStream stream;
+  if (!console.lendStream(stream)) return at;
+
+  // What the console is told at the end: the last placement and the colours
+  // of the last run.
+  bool placed = false;
+  bool drew = false;
+  int consoleRow = 0;
+  int consoleColumn = 0;
+  int consoleForeground = 0;
+  int consoleBackground = 0;
+
+  const char* const end = line.data() + line.size();
+  while (at < end) {
+    if (*at == kEscape && at + 1 < end && at[1] == '[') {
+      // The first character that is no digit and no ";" is the final, when it
+      // is "m", "H" or "C" (no digit and no ";" is a final; "2" only before "J").
+      const char* const text = at + 2;
+      const std::size_t length =
+          block::lowestBit(~block::digitOrSemicolonMask(text) | (std::uint32_t{1} << block::kSize));
+      const char* const final = text + length;
+      if (length == block::kSize || final >= end) break;
+      if (*final == 'm') {
+        if (!applyKnownSelection(text, length, model.pen)) break;
+      } else if (*final == 'H') {
+        const char* const semicolon = static_cast<const char*>(std::memchr(text, ';', length));
+        if (semicolon == nullptr) break;
+        const int newRow = smallNumber(text, semicolon);
+        const int newColumn = smallNumber(semicolon + 1, final);
+        if (newRow < 1 || newRow > kGridRows || newColumn < 1 || newColumn > kGridColumns ||
+            !console.acceptsCursorAt(newRow, newColumn)) {
+          break;
+        }
+        row = newRow;
+        column = newColumn;
+        placed = true;
+        consoleRow = row;
+        consoleColumn = column;
+      } else if (*final == 'C') {
+        const int count = length == 0 ? 0 : smallNumber(text, final);
+        if (count < 0 || column + (count > 0 ? count : 1) > kGridColumns) break;
+        column += count > 0 ? count : 1;
+      } else {
+        break;
+      }
+      at = final + 1;
+      continue;
+    }
+
+    const char* const runEnd = nextSequence(at + 1, end);
+    const auto count = static_cast<std::size_t>(runEnd - at);
+    // A run that reaches past column 79, one longer than a block, one with a
+    // CR or LF (which the stream writes as CR LF), or one the buffer has no
+    // room for goes the general way.
+    if (count > block::kSize || column + static_cast<int>(count) - 1 > kGridColumns ||
+        stream.next + count + 2 > stream.limit ||
+        (block::anyOfMask(at, '\r', '\n') & ((std::uint32_t{1} << count) - 1)) != 0) {
+      break;
+    }
+    // The stream's line holds 80 characters: a run that passes its end gets a
+    // CR LF before the first byte that does not fit.
+    const std::size_t room = kConsoleColumns + 1 - stream.column;
+    block::copyWhole(stream.next, at);
+    if (count <= room) {
+      stream.next += count;
+      stream.column += count;
+    } else {
+      stream.next += room;
+      *stream.next++ = '\r';
+      *stream.next++ = '\n';
+      block::copyWhole(stream.next, at + room);
+      stream.next += count - room;
+      stream.column = 1 + count - room;
+    }
+    model.putShortRun(row, column, at, count);
+    drew = true;
+    placed = true;
+    consoleRow = row;
+    consoleColumn = column + static_cast<int>(count) - 1;
+    consoleForeground = model.pen.foreground;
+    consoleBackground = model.pen.background;
+    column = consoleColumn < kGridColumns ? consoleColumn + 1 : kGridColumns;
+    at = runEnd;
+  }
+
+  console.takeStreamBack(stream);
+  model.cursor.row = static_cast<float>(row);
+  model.cursor.column = static_cast<float>(column);
+  if (drew) console.setConsoleColors(consoleForeground, consoleBackground);
+  if (placed) console.placeConsoleCursor(consoleRow, consoleColumn);
+  return at;
+}
+
 void LineScanner::scanPaddedLine(std::string_view line, ScreenModel& model, Console& console) {
   const Console::StreamBatch batch(console);
   // Every character is examined, the last one included.
   const char* const end = line.data() + line.size();
   const char* at = line.data();
   while (at < end) {
+    at = scanQuietly(at, line, model, console);
+    if (at >= end) break;
     if (*at == kEscape && at + 1 < end && at[1] == '[') {
       at = handleSequence(at, line, model, console);
       continue;

@@ -11,6 +11,7 @@
 
 #include "ansi/color_selection.h"
 #include "screen/screen_model.h"
+#include "services/byte_block.h"
 #include "services/console.h"
 #include "services/text_files.h"
 
@@ -38,20 +39,31 @@ class LineScanner {
  private:
   // A remembered text: its bytes, the rest of the sixteen zero, and its change.
   struct KnownSelection {
-    std::uint64_t low;
-    std::uint64_t high;
+    block::Words text;
     PenChange change;
   };
-  static constexpr std::size_t kKnownSelections = 256;
+  static constexpr std::size_t kKnownSelections = 1024;  // a power of two
   // The key of a free slot: no remembered text has a 0xFF byte.
-  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  static constexpr block::Words kFree = {~std::uint64_t{0}, ~std::uint64_t{0}};
 
   // Applies the colour selection whose parameter text of `length` bytes (at
   // most 15, digits and ";") starts at `text`, followed by its "m", when it is
   // plain; false, with nothing done, for any other.
-  bool applyKnownSelection(const char* text, std::size_t length, Pen& pen);
+  inline bool applyKnownSelection(const char* text, std::size_t length, Pen& pen);
+  // The same for a text not in its own slot: found further on, or worked out
+  // and remembered.
+  // Kept out of line, so that the common case stays small enough to inline.
+  [[gnu::noinline]] bool learnSelection(const block::Words& key, std::string_view text, Pen& pen);
+  // Any control sequence at `at`, the general way; returns where the scan goes on.
   const char* handleSequence(const char* at, std::string_view line, ScreenModel& model,
                              Console& console);
+  // Scans from `at` for as long as the console lends its quiet stream, the
+  // cursor is on a cell of the grid, and the line holds what this loop knows:
+  // short runs of glyphs that fit their row, remembered colour selections, and
+  // cursor positions and forwards that stay on the grid. Returns where it
+  // stopped: the end of the line, or a sequence or run for the general way.
+  const char* scanQuietly(const char* at, std::string_view line, ScreenModel& model,
+                          Console& console);
 
   std::array<KnownSelection, kKnownSelections> known_;
   std::string padded_;  // scanLine's copy of a line that has no padding

@@ -64,16 +64,21 @@ class ScreenModel {
       putGlyphs(row, column, glyphs);
       return;
     }
-    const std::size_t at = offset(row, column);
-    const auto foreground = static_cast<unsigned char>(pen.foreground);
-    const auto background = static_cast<unsigned char>(pen.background);
     for (std::size_t done = 0; done < glyphs.size(); done += block::kSize) {
-      const std::size_t count =
-          glyphs.size() - done < block::kSize ? glyphs.size() - done : block::kSize;
-      block::copyFirst(glyphs_.data() + at + done, glyphs.data() + done, count);
-      block::fillFirst(foregrounds_.data() + at + done, foreground, count);
-      block::fillFirst(backgrounds_.data() + at + done, background, count);
+      const std::size_t rest = glyphs.size() - done;
+      putShortRun(row, column + static_cast<int>(done), glyphs.data() + done,
+                  rest < block::kSize ? rest : block::kSize);
     }
+  }
+  // Stores `count` glyphs (1 to 16) from `glyphs`, which has a block of
+  // readable bytes, in the pen's colours along row `row` (1-23) from `column`
+  // on, where column + count - 1 <= 79: one block store for each plane.
+  void putShortRun(int row, int column, const char* glyphs, std::size_t count) {
+    const std::size_t at = offset(row, column);
+    const block::FirstBytes first = block::firstBytes(count);
+    block::copyFirst(glyphs_.data() + at, glyphs, first);
+    block::fillFirst(foregrounds_.data() + at, static_cast<unsigned char>(pen.foreground), first);
+    block::fillFirst(backgrounds_.data() + at, static_cast<unsigned char>(pen.background), first);
   }
   // Row 1-23, column 1-79.
   Cell cellAt(int row, int column) const {

@@ -18,6 +18,11 @@ namespace tavik::block {
 
 inline constexpr std::size_t kSize = 16;
 
+// Sixteen 0xFF bytes, then sixteen zeros: the block from kSize - count holds
+// count 0xFF bytes first, a mask of a block's first `count` bytes.
+inline constexpr unsigned char kFirstBytesWindow[2 * kSize] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // Bit i is set when at[i] == value.
 inline std::uint32_t equalMask(const char* at, char value) {
 #if defined(__SSE2__)
@@ -73,34 +78,63 @@ inline std::size_t lowestBit(std::uint32_t mask) {
   return static_cast<std::size_t>(__builtin_ctz(mask));
 }
 
-// to[0, count) = from[0, count); to[count, 16) keeps its bytes. count <= 16.
-inline void copyFirst(char* to, const char* from, std::size_t count) {
+// The first `count` bytes of a block (count <= 16), for the stores below.
+struct FirstBytes {
 #if defined(__SSE2__)
-  const __m128i keep =
-      _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                     _mm_set1_epi8(static_cast<char>(count - 1)));
-  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
-  const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                   _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, fresh)));
+  __m128i mask;
 #else
-  std::memcpy(to, from, count);
+  std::size_t count;
+#endif
+};
+
+inline FirstBytes firstBytes(std::size_t count) {
+#if defined(__SSE2__)
+  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytesWindow + kSize - count))};
+#else
+  return {count};
 #endif
 }
 
-// to[0, count) = value; to[count, 16) keeps its bytes. count <= 16.
-inline void fillFirst(unsigned char* to, unsigned char value, std::size_t count) {
+// to[i] = from[i] for the first bytes; the others keep theirs.
+inline void copyFirst(char* to, const char* from, FirstBytes first) {
 #if defined(__SSE2__)
-  const __m128i keep =
-      _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                     _mm_set1_epi8(static_cast<char>(count - 1)));
   const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
-  const __m128i fresh = _mm_set1_epi8(static_cast<char>(value));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                   _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, fresh)));
+  const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_and_si128(first.mask, fresh),
+                                                                _mm_andnot_si128(first.mask, old)));
 #else
-  std::memset(to, value, count);
+  std::memcpy(to, from, first.count);
 #endif
+}
+
+// to[i] = value for the first bytes; the others keep theirs.
+inline void fillFirst(unsigned char* to, unsigned char value, FirstBytes first) {
+#if defined(__SSE2__)
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+  const __m128i fresh = _mm_set1_epi32(static_cast<int>(value * 0x01010101u));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_and_si128(first.mask, fresh),
+                                                                _mm_andnot_si128(first.mask, old)));
+#else
+  std::memset(to, value, first.count);
+#endif
+}
+
+// The first `count` bytes (count <= 16) of the block at `at` as two words, the
+// rest of the block as zeros: a key for a short text.
+struct Words {
+  std::uint64_t low;
+  std::uint64_t high;
+  friend bool operator==(const Words&, const Words&) = default;
+};
+
+inline Words firstBytesAsWords(const char* at, std::size_t count) {
+  Words words;
+  Words mask;
+  std::memcpy(&words.low, at, 8);
+  std::memcpy(&words.high, at + 8, 8);
+  std::memcpy(&mask.low, kFirstBytesWindow + kSize - count, 8);
+  std::memcpy(&mask.high, kFirstBytesWindow + kSize + 8 - count, 8);
+  return {words.low & mask.low, words.high & mask.high};
 }
 
 // to[0, 16) = from[0, 16).

@@ -115,17 +115,30 @@ class Console {
     }
     printGlyphsInTurn(row, column, lastColumn, glyphs);
   }
-  // printGlyphsAt for glyphs followed in memory by at least block::kSize
-  // readable bytes, as in a padded line: the same result, a short run gathered
-  // as one block.
-  void printPaddedGlyphsAt(int row, int column, int lastColumn, std::string_view glyphs) {
-    if (quietStream_ && batches_ > 0 && !startScrollPending_ && gatherPaddedGlyphs(glyphs)) {
-      cursorRow_ = row;
-      const int last = column + static_cast<int>(glyphs.size()) - 1;
-      cursorColumn_ = last < lastColumn ? last : lastColumn;
-      return;
-    }
-    printGlyphsInTurn(row, column, lastColumn, glyphs);
+  // The redirected stream's gathering buffer, lent to a scanner that writes
+  // runs of glyphs into it itself, the bytes printGlyphsAt would write for
+  // them, and calls no operation of the console until it gives the buffer back.
+  // Lent only for a quiet stream (redirected, shown nowhere) within a batch,
+  // where nothing else watches those runs; false otherwise. `next` may advance
+  // to `limit`, and a block store may write block::kSize bytes from any `next`
+  // up to `limit`. `column` is the stream's column: that of the next byte, 1-81.
+  struct LentStream {
+    char* next;
+    char* limit;
+    std::size_t column;
+  };
+  bool lendStream(LentStream& stream) {
+    if (!quietStream_ || batches_ == 0 || startScrollPending_) return false;
+    // A nearly full buffer goes out first, so that a loan is worth taking.
+    if (pendingSize_ > pending_.size() / 2) flushStream();
+    stream = {pending_.data() + pendingSize_, pending_.data() + pending_.size() - block::kSize,
+              streamColumn_};
+    return true;
+  }
+  // Takes the buffer back with the bytes up to stream.next and its column.
+  void takeStreamBack(const LentStream& stream) {
+    pendingSize_ = static_cast<std::size_t>(stream.next - pending_.data());
+    streamColumn_ = stream.column;
   }
 
   // While one exists, the bytes for the redirected stream gather in the console
@@ -203,21 +216,6 @@ class Console {
     }
     pendingSize_ += glyphs.size();
     streamColumn_ += glyphs.size();
-    return true;
-  }
-  // gatherPlainGlyphs for glyphs followed by block::kSize readable bytes: a run
-  // of up to a block in one store, into a buffer with a block of room to spare.
-  bool gatherPaddedGlyphs(std::string_view glyphs) {
-    const std::size_t count = glyphs.size();
-    if (count > block::kSize || count == 0 || streamColumn_ - 1 + count > kConsoleColumns ||
-        pendingSize_ + block::kSize > pending_.size()) {
-      return gatherPlainGlyphs(glyphs);
-    }
-    const std::uint32_t inRun = (std::uint32_t{1} << count) - 1;
-    if ((block::anyOfMask(glyphs.data(), '\r', '\n') & inRun) != 0) return false;
-    block::copyWhole(pending_.data() + pendingSize_, glyphs.data());
-    pendingSize_ += count;
-    streamColumn_ += count;
     return true;
   }
   void printCharacter(unsigned char c);

@@ -234,8 +234,22 @@ struct TextFiles::OpenFile {
     if (got < 0) fatalStop(readFailure(errno), site);
     start = 0;
     end = static_cast<std::size_t>(got);
+    nextNul = kNotSought;
+    nextMark = kNotSought;
     if (got == 0) physicalEnd = true;
     return got > 0;
+  }
+
+  // Reading: the index of the first `byte` in buffer[from, end), or end.
+  // `next` keeps the answer for the buffer, so that a buffer of many lines is
+  // searched once for each byte, not once for each line.
+  std::size_t nextOf(char byte, std::size_t& next, std::size_t from) {
+    if (next == kNotSought || next < from) {
+      const auto* found =
+          static_cast<const char*>(std::memchr(buffer.get() + from, byte, end - from));
+      next = found != nullptr ? static_cast<std::size_t>(found - buffer.get()) : end;
+    }
+    return next;
   }
 
   // Reading: the end of the data has been met. Consumes nothing.
@@ -286,6 +300,10 @@ struct TextFiles::OpenFile {
   std::size_t end = 0;
   bool physicalEnd = false;
   bool endOfData = false;
+  // Reading: where the next NUL and the next end-of-data byte lie (nextOf).
+  static constexpr std::size_t kNotSought = ~std::size_t{0};
+  std::size_t nextNul = kNotSought;
+  std::size_t nextMark = kNotSought;
 };
 
 TextFiles::TextFiles() = default;
@@ -375,8 +393,11 @@ void TextFiles::passLine(int fileNumber, CallSite site, Consume&& consume) {
   // once it reaches the limit.
   const auto add = [&](const char* from, const char* to) {
     while (from < to) {
-      const auto* nul =
-          static_cast<const char*>(std::memchr(from, '\0', static_cast<std::size_t>(to - from)));
+      const char* const bufferStart = file.buffer.get();
+      const char* const nextNul =
+          bufferStart +
+          file.nextOf('\0', file.nextNul, static_cast<std::size_t>(from - bufferStart));
+      const char* const nul = nextNul < to ? nextNul : nullptr;
       const char* pieceEnd = nul != nullptr ? nul : to;
       const auto pieceLength = static_cast<std::size_t>(pieceEnd - from);
       if (length + pieceLength >= kLineLimit) fatalStop(kIllegalFunctionCall, site);
@@ -396,9 +417,8 @@ void TextFiles::passLine(int fileNumber, CallSite site, Consume&& consume) {
     const auto* cr =
         static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
     const char* stop = cr != nullptr ? cr : to;
-    const auto* mark = static_cast<const char*>(
-        std::memchr(from, kEndOfData, static_cast<std::size_t>(stop - from)));
-    if (mark != nullptr) stop = mark;
+    const char* const mark = file.buffer.get() + file.nextOf(kEndOfData, file.nextMark, file.start);
+    if (mark < stop) stop = mark;
     if (stop > from) {
       add(from, stop);
       afterLf = stop[-1] == '\n';
