@@ -20,16 +20,23 @@ class NullByteSink final : public ByteSink {
   void write(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.data()); }
 };
 
+// One scanner for every line, as in a run, over lines read with their padding.
 void scanScreen(benchmark::State& state, ByteSink* redirected) {
-  const std::vector<std::string> lines = bench::typicalLines();
+  std::vector<std::string> lines = bench::typicalLines();
   std::size_t bytes = 0;
-  for (const auto& line : lines) bytes += line.size();
+  for (auto& line : lines) {
+    bytes += line.size();
+    line.append(LineScanner::kLinePadding, '\0');
+  }
   NullConsoleSink sink;
   Console console{sink, redirected};
   ScreenModel model;
-  model.reset();
+  LineScanner scanner;
   for (auto _ : state) {
-    for (const auto& line : lines) scanLine(line, model, console);
+    for (const auto& line : lines) {
+      scanner.scanPaddedLine(std::string_view(line.data(), line.size() - LineScanner::kLinePadding),
+                             model, console);
+    }
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

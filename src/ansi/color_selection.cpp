@@ -225,11 +225,9 @@ std::optional<PenChange> plainColorChange(std::string_view parameters) {
     if (!applyPlainText(parameters, low) || !applyPlainText(parameters, high)) return std::nullopt;
     const bool keepsForeground = low.foreground != high.foreground;
     const bool keepsBackground = low.background != high.background;
-    change.keptForeground = keepsForeground ? -1 : 0;
-    change.keptBackground = keepsBackground ? -1 : 0;
-    change.outcomes[flags] = {static_cast<std::uint8_t>(keepsForeground ? 0 : low.foreground),
-                              static_cast<std::uint8_t>(keepsBackground ? 0 : low.background),
-                              low.bold, low.blink};
+    change.kept = (keepsForeground ? 0x0Fu : 0u) | (keepsBackground ? 0xF0u : 0u);
+    // The low pen's kept colours are 0: its packed form holds only what is set.
+    change.outcomes[flags] = packPen(low);
   }
   return change;
 }

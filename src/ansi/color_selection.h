@@ -17,28 +17,34 @@ namespace tavik {
 // the value and stops the run with "STOP".
 void applyColorSelection(std::string_view parameters, Pen& pen, Console& console);
 
+// A pen in one word, for loops that apply many selections: its attribute
+// (attributeOf its colours) in bits 0-7, bold * 2 + blink in bits 8-9.
+using PackedPen = std::uint32_t;
+
+constexpr PackedPen packPen(const Pen& pen) {
+  return attributeOf(pen.foreground, pen.background) |
+         static_cast<PackedPen>((pen.bold ? 2 : 0) + (pen.blink ? 1 : 0)) << 8;
+}
+
+constexpr Pen unpackPen(PackedPen packed) {
+  return Pen{static_cast<int>(packed & 0x0F), static_cast<int>(packed >> 4 & 0x0F),
+             (packed >> 9 & 1) != 0, (packed >> 8 & 1) != 0};
+}
+
 // What a plain colour selection does to any pen. Each colour either stays or
 // takes a value, and each flag is set or kept, by rules that read only the
 // flags the pen had before: so the change is a table over those two flags.
 struct PenChange {
-  struct Outcome {
-    std::uint8_t foreground;  // 0 where the selection keeps the pen's
-    std::uint8_t background;  // 0 where the selection keeps the pen's
-    bool bold;
-    bool blink;
-  };
-  Outcome outcomes[4];  // by bold * 2 + blink before the selection
-  int keptForeground;   // all bits set where the pen's foreground stays, else 0
-  int keptBackground;   // likewise for the background
+  // The pen after the selection, by the flags before it, with 0 for each
+  // colour that the selection keeps.
+  PackedPen outcomes[4];
+  // The bits of the pen that stay: 0x0F when the foreground does, 0xF0 when
+  // the background does.
+  PackedPen kept;
 
   // Without a branch: the changes vary from one selection to the next.
-  void applyTo(Pen& pen) const {
-    const Outcome& outcome = outcomes[pen.bold * 2 + pen.blink];
-    pen.foreground = (pen.foreground & keptForeground) | outcome.foreground;
-    pen.background = (pen.background & keptBackground) | outcome.background;
-    pen.bold = outcome.bold;
-    pen.blink = outcome.blink;
-  }
+  PackedPen applyTo(PackedPen pen) const { return (pen & kept) | outcomes[pen >> 8]; }
+  void applyTo(Pen& pen) const { pen = unpackPen(applyTo(packPen(pen))); }
 };
 
 // The change that the parameter text `parameters` makes when it is plain, as

@@ -102,24 +102,24 @@ LineScanner::LineScanner() {
   for (KnownSelection& known : known_) known = {kFree, {}};
 }
 
-bool LineScanner::applyKnownSelection(const char* text, std::size_t length, Pen& pen) {
+bool LineScanner::applyKnownSelection(const char* text, std::size_t length, PackedPen& pen) {
   const block::Words key = block::firstBytesAsWords(text, length);
   const KnownSelection& known = known_[slotOf(key, kKnownSelections)];
   if (((known.text.low ^ key.low) | (known.text.high ^ key.high)) == 0) {
-    known.change.applyTo(pen);
+    pen = known.change.applyTo(pen);
     return true;
   }
   return learnSelection(key, std::string_view(text, length), pen);
 }
 
-bool LineScanner::learnSelection(const block::Words& key, std::string_view text, Pen& pen) {
+bool LineScanner::learnSelection(const block::Words& key, std::string_view text, PackedPen& pen) {
   // Open addressing: a text sits in its own slot or in the first free one after
   // it. Once every slot is taken, further texts are worked out each time.
   std::size_t slot = slotOf(key, kKnownSelections);
   for (std::size_t probes = 0; probes < kKnownSelections; ++probes) {
     const KnownSelection& known = known_[slot];
     if (known.text == key) {
-      known.change.applyTo(pen);
+      pen = known.change.applyTo(pen);
       return true;
     }
     if (known.text == kFree) break;
@@ -128,7 +128,7 @@ bool LineScanner::learnSelection(const block::Words& key, std::string_view text,
   const std::optional<PenChange> change = plainColorChange(text);
   if (!change) return false;
   if (known_[slot].text == kFree) known_[slot] = {key, *change};
-  change->applyTo(pen);
+  pen = change->applyTo(pen);
   return true;
 }
 
@@ -142,9 +142,12 @@ const char* LineScanner::handleSequence(const char* at, std::string_view line, S
   const std::size_t length =
       block::lowestBit(~block::digitOrSemicolonMask(text) | (std::uint32_t{1} << block::kSize));
   const char* const end = line.data() + line.size();
-  if (length < block::kSize && text + length < end && text[length] == 'm' &&
-      applyKnownSelection(text, length, model.pen)) {
-    return text + length + 1;
+  if (length < block::kSize && text + length < end && text[length] == 'm') {
+    PackedPen pen = packPen(model.pen);
+    if (applyKnownSelection(text, length, pen)) {
+      model.pen = unpackPen(pen);
+      return text + length + 1;
+    }
   }
   // The handler counts positions from 1.
   const auto position = static_cast<std::size_t>(at - line.data()) + 1;
@@ -166,15 +169,14 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
   }
   Console::LentStream stream;
   if (!console.lendStream(stream)) return at;
+  PackedPen pen = packPen(model.pen);
 
-  // What the console is told at the end: the last placement and the colours
-  // of the last run.
-  bool placed = false;
-  bool drew = false;
+  // What the console is told at the end: the last placement (row 0: none)
+  // and the colours of the last run (kNoPen: none).
   int consoleRow = 0;
   int consoleColumn = 0;
-  int consoleForeground = 0;
-  int consoleBackground = 0;
+  constexpr PackedPen kNoPen = ~PackedPen{0};
+  PackedPen drawnPen = kNoPen;
 
   const char* const end = line.data() + line.size();
   while (at < end) {
@@ -187,7 +189,7 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
       const char* const final = text + length;
       if (length == block::kSize || final >= end) break;
       if (*final == 'm') {
-        if (!applyKnownSelection(text, length, model.pen)) break;
+        if (!applyKnownSelection(text, length, pen)) break;
       } else if (*final == 'H') {
         const char* const semicolon = static_cast<const char*>(std::memchr(text, ';', length));
         if (semicolon == nullptr) break;
@@ -199,7 +201,6 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
         }
         row = newRow;
         column = newColumn;
-        placed = true;
         consoleRow = row;
         consoleColumn = column;
       } else if (*final == 'C') {
@@ -238,22 +239,23 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
       stream.next += count - room;
       stream.column = 1 + count - room;
     }
-    model.putShortRun(row, column, at, count);
-    drew = true;
-    placed = true;
+    model.putShortRun(row, column, at, count, static_cast<unsigned char>(pen));
     consoleRow = row;
     consoleColumn = column + static_cast<int>(count) - 1;
-    consoleForeground = model.pen.foreground;
-    consoleBackground = model.pen.background;
+    drawnPen = pen;
     column = consoleColumn < kGridColumns ? consoleColumn + 1 : kGridColumns;
     at = runEnd;
   }
 
   console.takeStreamBack(stream);
+  model.pen = unpackPen(pen);
   model.cursor.row = static_cast<float>(row);
   model.cursor.column = static_cast<float>(column);
-  if (drew) console.setConsoleColors(consoleForeground, consoleBackground);
-  if (placed) console.placeConsoleCursor(consoleRow, consoleColumn);
+  if (drawnPen != kNoPen) {
+    const Pen drawn = unpackPen(drawnPen);
+    console.setConsoleColors(drawn.foreground, drawn.background);
+  }
+  if (consoleRow != 0) console.placeConsoleCursor(consoleRow, consoleColumn);
   return at;
 }
 

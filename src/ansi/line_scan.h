@@ -49,11 +49,12 @@ class LineScanner {
   // Applies the colour selection whose parameter text of `length` bytes (at
   // most 15, digits and ";") starts at `text`, followed by its "m", when it is
   // plain; false, with nothing done, for any other.
-  inline bool applyKnownSelection(const char* text, std::size_t length, Pen& pen);
+  inline bool applyKnownSelection(const char* text, std::size_t length, PackedPen& pen);
   // The same for a text not in its own slot: found further on, or worked out
   // and remembered.
   // Kept out of line, so that the common case stays small enough to inline.
-  [[gnu::noinline]] bool learnSelection(const block::Words& key, std::string_view text, Pen& pen);
+  [[gnu::noinline]] bool learnSelection(const block::Words& key, std::string_view text,
+                                        PackedPen& pen);
   // Any control sequence at `at`, the general way; returns where the scan goes on.
   const char* handleSequence(const char* at, std::string_view line, ScreenModel& model,
                              Console& console);

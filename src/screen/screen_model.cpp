@@ -7,8 +7,7 @@ namespace tavik {
 void ScreenModel::reset() {
   const Cell blank;
   glyphs_.fill(static_cast<char>(blank.glyph));
-  foregrounds_.fill(blank.foreground);
-  backgrounds_.fill(blank.background);
+  attributes_.fill(attributeOf(blank.foreground, blank.background));
   cursor = Cursor{};
   pen = Pen{};
 }

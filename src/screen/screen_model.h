@@ -38,6 +38,11 @@ struct Pen {
   bool blink = false;  // background codes pick the bright half
 };
 
+// A cell's two colours (each 0-15) in one byte, as the grid keeps them.
+constexpr unsigned char attributeOf(int foreground, int background) {
+  return static_cast<unsigned char>(foreground | background << 4);
+}
+
 class ScreenModel {
  public:
   ScreenModel() { reset(); }
@@ -67,23 +72,26 @@ class ScreenModel {
     for (std::size_t done = 0; done < glyphs.size(); done += block::kSize) {
       const std::size_t rest = glyphs.size() - done;
       putShortRun(row, column + static_cast<int>(done), glyphs.data() + done,
-                  rest < block::kSize ? rest : block::kSize);
+                  rest < block::kSize ? rest : block::kSize,
+                  attributeOf(pen.foreground, pen.background));
     }
   }
   // Stores `count` glyphs (1 to 16) from `glyphs`, which has a block of
-  // readable bytes, in the pen's colours along row `row` (1-23) from `column`
-  // on, where column + count - 1 <= 79: one block store for each plane.
-  void putShortRun(int row, int column, const char* glyphs, std::size_t count) {
+  // readable bytes, in the colours of `attribute` along row `row` (1-23) from
+  // `column` on, where column + count - 1 <= 79: one block store for each plane.
+  void putShortRun(int row, int column, const char* glyphs, std::size_t count,
+                   unsigned char attribute) {
     const std::size_t at = offset(row, column);
     const block::FirstBytes first = block::firstBytes(count);
     block::copyFirst(glyphs_.data() + at, glyphs, first);
-    block::fillFirst(foregrounds_.data() + at, static_cast<unsigned char>(pen.foreground), first);
-    block::fillFirst(backgrounds_.data() + at, static_cast<unsigned char>(pen.background), first);
+    block::fillFirst(attributes_.data() + at, attribute, first);
   }
   // Row 1-23, column 1-79.
   Cell cellAt(int row, int column) const {
     const std::size_t at = offset(row, column);
-    return Cell{static_cast<unsigned char>(glyphs_[at]), foregrounds_[at], backgrounds_[at]};
+    return Cell{static_cast<unsigned char>(glyphs_[at]),
+                static_cast<std::uint8_t>(attributes_[at] & 0x0F),
+                static_cast<std::uint8_t>(attributes_[at] >> 4)};
   }
 
   Cursor cursor;  // plain data, used directly
@@ -101,14 +109,12 @@ class ScreenModel {
   }
   void store(std::size_t at, unsigned char glyph) {
     glyphs_[at] = static_cast<char>(glyph);
-    foregrounds_[at] = static_cast<unsigned char>(pen.foreground);
-    backgrounds_[at] = static_cast<unsigned char>(pen.background);
+    attributes_[at] = attributeOf(pen.foreground, pen.background);
   }
-  // The cells as three planes, so that a run's glyphs and colours are each one
-  // block store.
+  // The cells as two planes, glyphs and attributes, so that a run's glyphs and
+  // colours are each one block store.
   std::array<char, kCells> glyphs_;
-  std::array<unsigned char, kCells> foregrounds_;
-  std::array<unsigned char, kCells> backgrounds_;
+  std::array<unsigned char, kCells> attributes_;
 };
 
 }  // namespace tavik

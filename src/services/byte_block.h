@@ -128,6 +128,13 @@ struct Words {
 };
 
 inline Words firstBytesAsWords(const char* at, std::size_t count) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128i bytes = _mm_and_si128(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytesWindow + kSize - count)));
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)))};
+#else
   Words words;
   Words mask;
   std::memcpy(&words.low, at, 8);
@@ -135,6 +142,7 @@ inline Words firstBytesAsWords(const char* at, std::size_t count) {
   std::memcpy(&mask.low, kFirstBytesWindow + kSize - count, 8);
   std::memcpy(&mask.high, kFirstBytesWindow + kSize + 8 - count, 8);
   return {words.low & mask.low, words.high & mask.high};
+#endif
 }
 
 // to[0, 16) = from[0, 16).

@@ -160,8 +160,9 @@ class Console {
 
   // Whether placeConsoleCursor would take this position now.
   bool acceptsCursorAt(int row, int column) const {
-    const bool rowAccepted = (row >= windowTop_ && row <= windowBottom_) || row == kConsoleRows;
-    return rowAccepted && column >= 1 && column <= kConsoleColumns;
+    // Bitwise, without branches: callers ask for every line.
+    const bool rowAccepted = ((row >= windowTop_) & (row <= windowBottom_)) | (row == kConsoleRows);
+    return rowAccepted & (column >= 1) & (column <= kConsoleColumns);
   }
 
   const ConsoleCell& cellAt(int row, int column) const;
