@@ -169,6 +169,11 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
   }
   Console::LentStream stream;
   if (!console.lendStream(stream)) return at;
+  // The loop's state in locals, which the compiler can keep in registers: the
+  // stores into the grid and the stream could otherwise alias them.
+  char* out = stream.next;
+  char* const outLimit = stream.limit;
+  std::size_t streamColumn = stream.column;
   PackedPen pen = packPen(model.pen);
 
   // What the console is told at the end: the last placement (row 0: none)
@@ -220,24 +225,24 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
     // CR or LF (which the stream writes as CR LF), or one the buffer has no
     // room for goes the general way.
     if (count > block::kSize || column + static_cast<int>(count) - 1 > kGridColumns ||
-        stream.next + count + 2 > stream.limit ||
+        out + count + 2 > outLimit ||
         (block::anyOfMask(at, '\r', '\n') & ((std::uint32_t{1} << count) - 1)) != 0) {
       break;
     }
     // The stream's line holds 80 characters: a run that passes its end gets a
     // CR LF before the first byte that does not fit.
-    const std::size_t room = kConsoleColumns + 1 - stream.column;
-    block::copyWhole(stream.next, at);
+    const std::size_t room = kConsoleColumns + 1 - streamColumn;
+    block::copyWhole(out, at);
     if (count <= room) {
-      stream.next += count;
-      stream.column += count;
+      out += count;
+      streamColumn += count;
     } else {
-      stream.next += room;
-      *stream.next++ = '\r';
-      *stream.next++ = '\n';
-      block::copyWhole(stream.next, at + room);
-      stream.next += count - room;
-      stream.column = 1 + count - room;
+      out += room;
+      *out++ = '\r';
+      *out++ = '\n';
+      block::copyWhole(out, at + room);
+      out += count - room;
+      streamColumn = 1 + count - room;
     }
     model.putShortRun(row, column, at, count, static_cast<unsigned char>(pen));
     consoleRow = row;
@@ -247,6 +252,8 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
     at = runEnd;
   }
 
+  stream.next = out;
+  stream.column = streamColumn;
   console.takeStreamBack(stream);
   model.pen = unpackPen(pen);
   model.cursor.row = static_cast<float>(row);
