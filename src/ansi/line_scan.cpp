@@ -298,11 +298,7 @@ void scanLine(std::string_view line, ScreenModel& model, Console& console) {
 void interpretSourceFile(std::string_view commandText, ScreenModel& model, Console& console,
                          TextFiles& files) {
   files.openForReading(commandText, kSourceFileNumber);
-  std::size_t lineCount = 0;
-  while (!files.atEndOfFile(kSourceFileNumber)) {
-    files.skipLine(kSourceFileNumber);
-    ++lineCount;
-  }
+  const std::size_t lineCount = files.countLines(kSourceFileNumber);
   files.closeFile(kSourceFileNumber);
 
   // The second pass meets exactly the lines the first one counted, so it reads

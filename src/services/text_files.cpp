@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -14,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "services/byte_block.h"
 
 namespace tavik {
 
@@ -240,6 +244,52 @@ struct TextFiles::OpenFile {
     return got > 0;
   }
 
+  // Reading, at the start of a line: passes over the whole lines at the
+  // start of the buffer that need none of the finer rules, 64 bytes at a time,
+  // and returns how many; passLine takes the rest. A line qualifies when it
+  // ends in this buffer with the byte after its CR in it too, holds no NUL and
+  // no end-of-data byte, and is far shorter than the limit, and its CR does
+  // not follow a LF of the line: a CR right after a LF ends a line only when
+  // that LF ended the line before, right after its CR.
+  std::size_t passSimpleLines() {
+    std::size_t limit = end > start ? end - 1 : start;
+    limit = std::min({limit, nextOf('\0', nextNul, start), nextOf(kEndOfData, nextMark, start)});
+    constexpr std::size_t kBlock = 64;
+    // A block without a CR this far from the line's start goes to passLine,
+    // which measures the line exactly.
+    constexpr std::size_t kFarFromStart = kLineLimit - 2 * kBlock;
+    std::size_t count = 0;
+    std::size_t lineStart = start;  // of the line the next CR ends
+    std::uint64_t lfCarry = 0;      // bit 0: the last byte of the block before is a LF
+    std::uint64_t crCarry = 0;      // bits 0-1: CRs in its last two bytes
+    for (std::size_t at = start; at + kBlock <= limit; at += kBlock) {
+      std::uint64_t crs = 0;
+      std::uint64_t lfs = 0;
+      for (std::size_t part = 0; part < kBlock / block::kSize; ++part) {
+        const char* const bytes = buffer.get() + at + part * block::kSize;
+        crs |= std::uint64_t{block::equalMask(bytes, '\r')} << (part * block::kSize);
+        lfs |= std::uint64_t{block::equalMask(bytes, '\n')} << (part * block::kSize);
+      }
+      const std::uint64_t afterLf = lfs << 1 | lfCarry;
+      const std::uint64_t twoAfterCr = crs << 2 | crCarry;
+      if ((crs & afterLf & ~twoAfterCr) != 0) break;
+      if (crs == 0) {
+        if (at + kBlock - lineStart >= kFarFromStart) break;
+      } else {
+        count += static_cast<std::size_t>(std::popcount(crs));
+        lineStart = at + static_cast<std::size_t>(64 - std::countl_zero(crs));
+      }
+      lfCarry = lfs >> 63;
+      crCarry = crs >> 62;
+    }
+    if (count > 0) {
+      // The byte after the last CR is in the buffer; a LF there belongs to it.
+      start = lineStart;
+      if (buffer[start] == '\n') ++start;
+    }
+    return count;
+  }
+
   // Reading: the index of the first `byte` in buffer[from, end), or end.
   // `next` keeps the answer for the buffer, so that a buffer of many lines is
   // searched once for each byte, not once for each line.
@@ -453,6 +503,19 @@ void TextFiles::readLine(int fileNumber, std::string& line, CallSite site) {
 
 void TextFiles::skipLine(int fileNumber, CallSite site) {
   passLine(fileNumber, site, [](const char*, std::size_t) {});
+}
+
+std::size_t TextFiles::countLines(int fileNumber, CallSite site) {
+  if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
+  OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
+  if (file.writing) fatalStop(kBadFileMode, site);
+  std::size_t count = 0;
+  for (;;) {
+    count += file.passSimpleLines();
+    if (file.dataEnded(site)) return count;
+    skipLine(fileNumber, site);
+    ++count;
+  }
 }
 
 void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) {

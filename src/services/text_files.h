@@ -3,6 +3,7 @@
 // a time. Bytes pass through unchanged; every failure stops the run.
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ class TextFiles {
   // end of the data and stops, the line limit included) without keeping it:
   // for a reader that only counts lines.
   void skipLine(int fileNumber, CallSite site = CallSite::here());
+  // Passes over every line left, as skipLine does until atEndOfFile holds, and
+  // returns how many: for the pass that only counts them. Stops as those do.
+  std::size_t countLines(int fileNumber, CallSite site = CallSite::here());
 
   // Writes the bytes of `text` (writeLine: then CR LF).
   // Stops: "Bad file mode" on a file open for reading; "Disk full" when the disk

@@ -44,6 +44,16 @@ std::vector<std::string> readSkippingLines(TextFiles& files, const std::string& 
   return lines;
 }
 
+// How many lines countLines passes over in `name`, which must leave the file
+// at its end.
+std::size_t countAllLines(TextFiles& files, const std::string& name) {
+  files.openForReading(name, kSourceFileNumber);
+  const std::size_t count = files.countLines(kSourceFileNumber);
+  EXPECT_TRUE(files.atEndOfFile(kSourceFileNumber));
+  files.closeFile(kSourceFileNumber);
+  return count;
+}
+
 std::vector<std::string> withEveryOtherSkipped(std::vector<std::string> lines, bool skipFirst) {
   for (std::size_t index = skipFirst ? 0 : 1; index < lines.size(); index += 2) {
     lines[index] = "(skipped)";
@@ -104,6 +114,7 @@ TEST(LineReader, FramesLines) {
       EXPECT_EQ(readSkippingLines(files, "IN.ANS", skipFirst),
                 withEveryOtherSkipped(c.lines, skipFirst));
     }
+    EXPECT_EQ(countAllLines(files, "IN.ANS"), c.lines.size());
   }
 }
 
@@ -135,6 +146,58 @@ TEST(LineReader, FramesLinesAcrossReadBoundaries) {
         EXPECT_EQ(readSkippingLines(files, "IN.ANS", skipFirst),
                   withEveryOtherSkipped(lines, skipFirst));
       }
+      EXPECT_EQ(countAllLines(files, "IN.ANS"), lines.size());
+    }
+  }
+}
+
+// Counting takes many lines at a time where no finer rule applies: it must
+// count what line-by-line reading meets, with LF CR pairs, CR CR, NULs, long
+// lines and the end-of-data byte anywhere, across the reads of the file too.
+TEST(LineReader, CountsTheLinesThatReadingMeets) {
+  const std::string pieces[] = {"\r\n",
+                                "\r\n",
+                                "\r\n",
+                                "\r",
+                                "\n",
+                                "\n\r",
+                                "\r\n\r",
+                                "\0"s,
+                                "ab",
+                                "xyz",
+                                std::string(70, 'q')};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes;
+    const std::size_t size = 1000 + next() % 140000;
+    while (bytes.size() < size) bytes += pieces[next() % std::size(pieces)];
+    if (round % 10 == 1) bytes.insert(next() % bytes.size(), std::string(33000, 'L'));
+    if (round % 10 == 2) bytes.insert(next() % bytes.size(), std::string(32766, 'L') + "\r\n");
+    if (round % 10 == 3) bytes.insert(next() % bytes.size(), "\x1A");
+    SCOPED_TRACE(round);
+    ScratchDir dir;
+    dir.write("IN.ANS", bytes);
+    TextFiles files;
+    files.openForReading("IN.ANS", kSourceFileNumber);
+    std::size_t expected = 0;
+    const std::string stepStop = stopMessage([&] {
+      while (!files.atEndOfFile(kSourceFileNumber)) {
+        files.skipLine(kSourceFileNumber);
+        ++expected;
+      }
+    });
+    files.closeFile(kSourceFileNumber);
+    files.openForReading("IN.ANS", kSourceFileNumber);
+    std::size_t counted = 0;
+    const std::string countStop =
+        stopMessage([&] { counted = files.countLines(kSourceFileNumber); });
+    EXPECT_EQ(countStop, stepStop);
+    if (stepStop == "no stop") {
+      EXPECT_EQ(counted, expected);
     }
   }
 }
@@ -162,6 +225,13 @@ TEST(LineReader, RefusesLinesOf32767Bytes) {
   EXPECT_EQ(stopMessage([&] { files.skipLine(2); }), kIllegalFunctionCall);
   files.openForReading("HUGE.ANS", 3);
   EXPECT_EQ(stopMessage([&] { files.skipLine(3); }), kIllegalFunctionCall);
+  // And counting lines.
+  files.closeAllFiles();
+  EXPECT_EQ(countAllLines(files, "OK.ANS"), 2u);
+  files.openForReading("LONG.ANS", 2);
+  EXPECT_EQ(stopMessage([&] { files.countLines(2); }), kIllegalFunctionCall);
+  files.openForReading("HUGE.ANS", 3);
+  EXPECT_EQ(stopMessage([&] { files.countLines(3); }), kIllegalFunctionCall);
 }
 
 TEST(LineReader, ReopeningStartsAgainAtTheFirstByte) {
