@@ -73,6 +73,15 @@ inline std::uint32_t digitOrSemicolonMask(const char* at) {
 #endif
 }
 
+// The number of set bits, computed in place: the baseline instruction set has
+// no instruction for it, and the library's function is a call away.
+inline std::size_t bitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+}
+
 // The index of the lowest set bit of a mask that is not zero.
 inline std::size_t lowestBit(std::uint32_t mask) {
   return static_cast<std::size_t>(__builtin_ctz(mask));

@@ -273,12 +273,12 @@ struct TextFiles::OpenFile {
       const std::uint64_t afterLf = lfs << 1 | lfCarry;
       const std::uint64_t twoAfterCr = crs << 2 | crCarry;
       if ((crs & afterLf & ~twoAfterCr) != 0) break;
-      if (crs == 0) {
-        if (at + kBlock - lineStart >= kFarFromStart) break;
-      } else {
-        count += static_cast<std::size_t>(std::popcount(crs));
-        lineStart = at + static_cast<std::size_t>(64 - std::countl_zero(crs));
-      }
+      // Without a branch on whether the block has a CR: most blocks of short
+      // lines have one, but not all.
+      if ((crs == 0) & (at + kBlock - lineStart >= kFarFromStart)) break;
+      count += block::bitCount(crs);
+      const std::size_t afterLastCr = at + static_cast<std::size_t>(64 - std::countl_zero(crs | 1));
+      lineStart = crs != 0 ? afterLastCr : lineStart;
       lfCarry = lfs >> 63;
       crCarry = crs >> 62;
     }
