@@ -304,6 +304,8 @@ void interpretSourceFile(std::string_view commandText, ScreenModel& model, Conso
   // The second pass meets exactly the lines the first one counted, so it reads
   // without testing for the end; the file stays open for the writers' final close.
   files.openForReading(commandText, kSourceFileNumber);
+  // Redirected bytes gather across lines and go out a few kilobytes at a time.
+  const Console::StreamBatch batch(console);
   LineScanner scanner;
   // One line's memory serves every line; the padding follows its bytes.
   std::string line;
