@@ -4,13 +4,14 @@
 // they look for without a branch per byte. Every function reads (and the stores
 // also write) all sixteen bytes of each block it is given: the caller sees to it
 // that they lie in memory it owns. SSE2 where the compiler has it, plain loops
-// with the same results elsewhere.
+// with the same results elsewhere (or with TAVIK_PLAIN_BLOCKS defined).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TAVIK_PLAIN_BLOCKS)
+#define TAVIK_SSE2_BLOCKS 1
 #include <emmintrin.h>
 #endif
 
@@ -25,7 +26,7 @@ inline constexpr unsigned char kFirstBytesWindow[2 * kSize] = {
 
 // Bit i is set when at[i] == value.
 inline std::uint32_t equalMask(const char* at, char value) {
-#if defined(__SSE2__)
+#if defined(TAVIK_SSE2_BLOCKS)
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
 #else
@@ -44,7 +45,7 @@ inline std::uint32_t pairMask(const char* at, char value, char next) {
 
 // Bit i is set when at[i] is either value.
 inline std::uint32_t anyOfMask(const char* at, char a, char b) {
-#if defined(__SSE2__)
+#if defined(TAVIK_SSE2_BLOCKS)
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)),
                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
@@ -56,7 +57,7 @@ inline std::uint32_t anyOfMask(const char* at, char a, char b) {
 
 // Bit i is set when at[i] is a digit "0"-"9" or ";".
 inline std::uint32_t digitOrSemicolonMask(const char* at) {
-#if defined(__SSE2__)
+#if defined(TAVIK_SSE2_BLOCKS)
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   // Signed comparison: bytes from 0x80 on are negative, below "0".
   const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
@@ -89,7 +90,7 @@ inline std::size_t lowestBit(std::uint32_t mask) {
 
 // The first `count` bytes of a block (count <= 16), for the stores below.
 struct FirstBytes {
-#if defined(__SSE2__)
+#if defined(TAVIK_SSE2_BLOCKS)
   __m128i mask;
 #else
   std::size_t count;
@@ -97,7 +98,7 @@ struct FirstBytes {
 };
 
 inline FirstBytes firstBytes(std::size_t count) {
-#if defined(__SSE2__)
+#if defined(TAVIK_SSE2_BLOCKS)
   return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytesWindow + kSize - count))};
 #else
   return {count};
@@ -106,7 +107,7 @@ inline FirstBytes firstBytes(std::size_t count) {
 
 // to[i] = from[i] for the first bytes; the others keep theirs.
 inline void copyFirst(char* to, const char* from, FirstBytes first) {
-#if defined(__SSE2__)
+#if defined(TAVIK_SSE2_BLOCKS)
   const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
   const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_and_si128(first.mask, fresh),
@@ -118,7 +119,7 @@ inline void copyFirst(char* to, const char* from, FirstBytes first) {
 
 // to[i] = value for the first bytes; the others keep theirs.
 inline void fillFirst(unsigned char* to, unsigned char value, FirstBytes first) {
-#if defined(__SSE2__)
+#if defined(TAVIK_SSE2_BLOCKS)
   const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
   const __m128i fresh = _mm_set1_epi32(static_cast<int>(value * 0x01010101u));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_and_si128(first.mask, fresh),
@@ -137,7 +138,7 @@ struct Words {
 };
 
 inline Words firstBytesAsWords(const char* at, std::size_t count) {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(TAVIK_SSE2_BLOCKS) && defined(__x86_64__)
   const __m128i bytes = _mm_and_si128(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytesWindow + kSize - count)));
