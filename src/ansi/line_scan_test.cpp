@@ -14,6 +14,12 @@
 namespace tavik {
 namespace {
 
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int index = 0; index < times; ++index) result += text;
+  return result;
+}
+
 using namespace std::string_literals;
 
 std::string gridRow(const ScreenModel& model, int row, int columns) {
@@ -231,6 +237,18 @@ TEST(ScanLine, ActsAsTheGlyphAtATimeRules) {
       {std::string(79, 'a'), std::string(79, 'b') + "\r\n" + std::string(81, 'c'),
        "\033[2;1H" + std::string(30, 'd')},
       {"\033[1;1HAB\033[1;5HCD\033[0;1;33;44mEF\033[0;37;44m\033[2CGH\033[1;32mIJ"},
+      // Runs that pass the end of the stream's line, texts too long to be
+      // remembered, an unknown code among known ones, and the same texts
+      // again on a later line.
+      {repeated("\033[2;1H\033[1;31mabcdefghijklm\033[44mNOP\033[0;1;33;44m", 9),
+       "\033[0;1;5;31;44;33;40mX\033[00000000000000001mY\033[1;99mZ\033[;;;mW",
+       repeated("\033[3;70H\033[44mab\033[3Ccd\033[1;31mef\033[8Cg", 5)},
+      // Positions off the grid, at its edge, and forwards beyond it.
+      {"\033[24;1Hab\033[23;79Hcd\033[23;78H\033[1Cef\033[1;80Hgh\033[5;75H\033[5Cij"},
+      // Short runs holding a LF or a CR, which the stream writes as CR LF.
+      {"\033[5;1Hab\ncd\033[31mx\ny\033[6;1He\rf\033[1mg"},
+      // More than the stream's buffer holds in one line.
+      {repeated("\033[3;5H\033[36mabcde\033[37mfgh", 600)},
   };
   const struct {
     const char* name;
@@ -251,7 +269,10 @@ TEST(ScanLine, ActsAsTheGlyphAtATimeRules) {
     for (const auto& s : setups) {
       SCOPED_TRACE(testing::PrintToString(lineSet) + ", " + s.name);
       const InterpretationOutcome scan = interpretFrom(s.setup, [&](auto& model, auto& console) {
-        for (const auto& line : lineSet) scanLine(line, model, console);
+        // One scanner for the lines, as in a run: what it remembers of one
+        // line serves the next.
+        LineScanner scanner;
+        for (const auto& line : lineSet) scanner.scanLine(line, model, console);
       });
       const InterpretationOutcome reference =
           interpretFrom(s.setup, [&](auto& model, auto& console) {
