@@ -184,15 +184,22 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
   PackedPen drawnPen = kNoPen;
 
   const char* const end = line.data() + line.size();
+  // Whether a control sequence starts at `at`; after a run one always does.
+  // The tests are joined without branches: each alone is well predicted, but
+  // not their order.
+  const auto startsAt = [end](const char* here) {
+    return (here + 1 < end) & (here[0] == kEscape) & (here[1] == '[');
+  };
+  bool atStart = startsAt(at);
   while (at < end) {
-    if (*at == kEscape && at + 1 < end && at[1] == '[') {
+    if (atStart) {
       // The first character that is no digit and no ";" is the final, when it
       // is "m", "H" or "C" (no digit and no ";" is a final; "2" only before "J").
       const char* const text = at + 2;
       const std::size_t length =
           block::lowestBit(~block::digitOrSemicolonMask(text) | (std::uint32_t{1} << block::kSize));
       const char* const final = text + length;
-      if (length == block::kSize || final >= end) break;
+      if ((length == block::kSize) | (final >= end)) break;
       if (*final == 'm') {
         if (!applyKnownSelection(text, length, pen)) break;
       } else if (*final == 'H') {
@@ -216,6 +223,7 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
         break;
       }
       at = final + 1;
+      atStart = startsAt(at);
       continue;
     }
 
@@ -224,11 +232,11 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
     // A run that reaches past column 79, one longer than a block, one with a
     // CR or LF (which the stream writes as CR LF), or one the buffer has no
     // room for goes the general way.
-    if (count > block::kSize || column + static_cast<int>(count) - 1 > kGridColumns ||
-        out + count + 2 > outLimit ||
-        (block::anyOfMask(at, '\r', '\n') & ((std::uint32_t{1} << count) - 1)) != 0) {
+    if ((count > block::kSize) | (column + static_cast<int>(count) - 1 > kGridColumns) |
+        (out + count + 2 > outLimit)) {
       break;
     }
+    if ((block::anyOfMask(at, '\r', '\n') & ((std::uint32_t{1} << count) - 1)) != 0) break;
     // The stream's line holds 80 characters: a run that passes its end gets a
     // CR LF before the first byte that does not fit.
     const std::size_t room = kConsoleColumns + 1 - streamColumn;
@@ -250,6 +258,7 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
     drawnPen = pen;
     column = consoleColumn < kGridColumns ? consoleColumn + 1 : kGridColumns;
     at = runEnd;
+    atStart = true;
   }
 
   stream.next = out;
