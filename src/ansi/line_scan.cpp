@@ -316,13 +316,12 @@ void interpretSourceFile(std::string_view commandText, ScreenModel& model, Conso
   // Redirected bytes gather across lines and go out a few kilobytes at a time.
   const Console::StreamBatch batch(console);
   LineScanner scanner;
-  // One line's memory serves every line; the padding follows its bytes.
-  std::string line;
+  // Lines are scanned where they lie in the read buffer, or else in one
+  // string whose memory serves every line.
+  static_assert(TextFiles::kLinePadding >= LineScanner::kLinePadding);
+  std::string spill;
   for (std::size_t i = 0; i < lineCount; ++i) {
-    files.readLine(kSourceFileNumber, line);
-    const std::size_t length = line.size();
-    line.append(LineScanner::kLinePadding, '\0');
-    scanner.scanPaddedLine(std::string_view(line.data(), length), model, console);
+    scanner.scanPaddedLine(files.readLineInPlace(kSourceFileNumber, spill), model, console);
   }
 }
 

@@ -221,7 +221,11 @@ Location locate(std::string_view name, bool writing, CallSite site) {
 
 struct TextFiles::OpenFile {
   OpenFile(int fd, bool writing, dev_t device, ino_t inode)
-      : fd(fd), writing(writing), device(device), inode(inode), buffer(new char[kBufferSize]) {}
+      : fd(fd),
+        writing(writing),
+        device(device),
+        inode(inode),
+        buffer(new char[kBufferSize + kLinePadding]) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
@@ -499,6 +503,37 @@ void TextFiles::readLine(int fileNumber, std::string& line, CallSite site) {
   } catch (const std::bad_alloc&) {
     fatalStop(kOutOfStringSpace, site);
   }
+}
+
+std::string_view TextFiles::readLineInPlace(int fileNumber, std::string& spill, CallSite site) {
+  if (isOpen(fileNumber)) {
+    OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
+    // A line that ends with a CR in the buffer, with the byte after the CR in
+    // it too, that holds no NUL, no end-of-data byte and no LF right before
+    // its CR, is the buffer's own bytes: nearly every line of a picture.
+    if (!file.writing && !file.endOfData && file.start < file.end) {
+      const char* const from = file.buffer.get() + file.start;
+      const auto* cr = static_cast<const char*>(std::memchr(from, '\r', file.end - file.start));
+      if (cr != nullptr && cr + 1 < file.buffer.get() + file.end &&
+          (cr == from || cr[-1] != '\n')) {
+        const auto length = static_cast<std::size_t>(cr - from);
+        const std::size_t crIndex = file.start + length;
+        if (length < kLineLimit && file.nextOf('\0', file.nextNul, file.start) > crIndex &&
+            file.nextOf(kEndOfData, file.nextMark, file.start) > crIndex) {
+          file.start = crIndex + (cr[1] == '\n' ? 2 : 1);
+          return {from, length};
+        }
+      }
+    }
+  }
+  readLine(fileNumber, spill, site);
+  const std::size_t length = spill.size();
+  try {
+    spill.append(kLinePadding, '\0');
+  } catch (const std::bad_alloc&) {
+    fatalStop(kOutOfStringSpace, site);
+  }
+  return {spill.data(), length};
 }
 
 void TextFiles::skipLine(int fileNumber, CallSite site) {

@@ -58,6 +58,14 @@ class TextFiles {
   // The same, into `line` (its old content replaced), whose memory is reused:
   // a reader of many lines allocates once.
   void readLine(int fileNumber, std::string& line, CallSite site = CallSite::here());
+  // The next line as readLine reads it, as a view that stays valid until the
+  // next operation on the file or on `spill`, followed in memory by at least
+  // kLinePadding readable bytes: the read buffer's own bytes when the line lies
+  // there whole and plain, else a copy in `spill`, whose memory is reused.
+  // Stops as readLine does.
+  static constexpr std::size_t kLinePadding = 80;
+  std::string_view readLineInPlace(int fileNumber, std::string& spill,
+                                   CallSite site = CallSite::here());
   // Passes over the next line exactly as readLine reads it (the same line ends,
   // end of the data and stops, the line limit included) without keeping it:
   // for a reader that only counts lines.

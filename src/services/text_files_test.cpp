@@ -25,6 +25,18 @@ std::vector<std::string> readAllLines(TextFiles& files, const std::string& name)
   return lines;
 }
 
+// Every line of `name` as readLineInPlace gives them, until atEndOfFile holds.
+std::vector<std::string> readAllLinesInPlace(TextFiles& files, const std::string& name) {
+  files.openForReading(name, kSourceFileNumber);
+  std::vector<std::string> lines;
+  std::string spill = "other text";
+  while (!files.atEndOfFile(kSourceFileNumber)) {
+    lines.emplace_back(files.readLineInPlace(kSourceFileNumber, spill));
+  }
+  files.closeFile(kSourceFileNumber);
+  return lines;
+}
+
 // The lines of `name` read as readAllLines reads them, with every other one
 // passed over by skipLine instead (the first one when `skipFirst`): each read
 // line must be the one readLine would have read there.
@@ -115,6 +127,7 @@ TEST(LineReader, FramesLines) {
                 withEveryOtherSkipped(c.lines, skipFirst));
     }
     EXPECT_EQ(countAllLines(files, "IN.ANS"), c.lines.size());
+    EXPECT_EQ(readAllLinesInPlace(files, "IN.ANS"), c.lines);
   }
 }
 
@@ -147,13 +160,15 @@ TEST(LineReader, FramesLinesAcrossReadBoundaries) {
                   withEveryOtherSkipped(lines, skipFirst));
       }
       EXPECT_EQ(countAllLines(files, "IN.ANS"), lines.size());
+      EXPECT_EQ(readAllLinesInPlace(files, "IN.ANS"), lines);
     }
   }
 }
 
-// Counting takes many lines at a time where no finer rule applies: it must
-// count what line-by-line reading meets, with LF CR pairs, CR CR, NULs, long
-// lines and the end-of-data byte anywhere, across the reads of the file too.
+// Counting takes many lines at a time, and reading in place most lines, where
+// no finer rule applies: they must meet what line-by-line reading meets, with
+// LF CR pairs, CR CR, NULs, long lines and the end-of-data byte anywhere,
+// across the reads of the file too.
 TEST(LineReader, CountsTheLinesThatReadingMeets) {
   const std::string pieces[] = {"\r\n",
                                 "\r\n",
@@ -196,8 +211,11 @@ TEST(LineReader, CountsTheLinesThatReadingMeets) {
     const std::string countStop =
         stopMessage([&] { counted = files.countLines(kSourceFileNumber); });
     EXPECT_EQ(countStop, stepStop);
+    files.closeFile(kSourceFileNumber);
     if (stepStop == "no stop") {
       EXPECT_EQ(counted, expected);
+      const std::vector<std::string> inPlace = readAllLinesInPlace(files, "IN.ANS");
+      EXPECT_EQ(inPlace, readAllLines(files, "IN.ANS"));
     }
   }
 }
