@@ -51,8 +51,8 @@ class LineScanner {
   // plain; false, with nothing done, for any other.
   inline bool applyKnownSelection(const char* text, std::size_t length, PackedPen& pen);
   // The same for a text not in its own slot: found further on, or worked out
-  // and remembered.
-  // Kept out of line, so that the common case stays small enough to inline.
+  // and remembered. Kept out of line, so that the common case stays small
+  // enough to inline.
   [[gnu::noinline]] bool learnSelection(const block::Words& key, std::string_view text,
                                         PackedPen& pen);
   // Any control sequence at `at`, the general way; returns where the scan goes on.

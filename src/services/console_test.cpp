@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -557,6 +558,42 @@ TEST(RedirectedConsole, BatchHandsItsBytesOnTogetherWhenItEnds) {
             }),
             kOverflow);
   EXPECT_EQ(out.bytes(), "AB");
+}
+
+TEST(RedirectedConsole, LendsItsStreamOnlyWhereNothingElseWatches) {
+  NullConsoleSink nowhere;
+  RecordingSink recorded;
+  WriteLog out;
+  Console::LentStream stream;
+  Console onTerminal{nowhere};
+  Console shown{recorded, &out};
+  Console startsOnLastRow{nowhere, &out, 25, 1};
+  Console quiet{nowhere, &out};
+  {
+    const Console::StreamBatch batches[] = {Console::StreamBatch(onTerminal),
+                                            Console::StreamBatch(shown),
+                                            Console::StreamBatch(startsOnLastRow)};
+    EXPECT_FALSE(onTerminal.lendStream(stream));
+    EXPECT_FALSE(shown.lendStream(stream));
+    EXPECT_FALSE(startsOnLastRow.lendStream(stream));
+  }
+  EXPECT_FALSE(quiet.lendStream(stream));  // outside a batch
+  {
+    const Console::StreamBatch batch(quiet);
+    quiet.printGlyphsAt(1, 1, 80, "ab");
+    ASSERT_TRUE(quiet.lendStream(stream));
+    EXPECT_EQ(stream.column, 3u);
+    EXPECT_GE(stream.limit - stream.next, 1024);
+    // The borrower writes 78 more bytes and leaves the stream's line full.
+    std::memset(stream.next, 'c', 78);
+    stream.next += 78;
+    stream.column = 81;
+    quiet.takeStreamBack(stream);
+    EXPECT_TRUE(out.writes.empty());
+    // The next byte starts a line of its own, as after any full line.
+    quiet.printGlyphsAt(1, 1, 80, "d");
+  }
+  EXPECT_EQ(out.bytes(), "ab" + std::string(78, 'c') + "\r\nd");
 }
 
 TEST(RedirectedConsole, UsageLinesArriveAsLinesWithCrLf) {
