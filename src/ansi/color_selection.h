@@ -44,7 +44,6 @@ struct PenChange {
 
   // Without a branch: the changes vary from one selection to the next.
   PackedPen applyTo(PackedPen pen) const { return (pen & kept) | outcomes[pen >> 8]; }
-  void applyTo(Pen& pen) const { pen = unpackPen(applyTo(packPen(pen))); }
 };
 
 // The change that the parameter text `parameters` makes when it is plain, as

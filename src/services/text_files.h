@@ -63,7 +63,7 @@ class TextFiles {
   // kLinePadding readable bytes: the read buffer's own bytes when the line lies
   // there whole and plain, else a copy in `spill`, whose memory is reused.
   // Stops as readLine does.
-  static constexpr std::size_t kLinePadding = 80;
+  static constexpr std::size_t kLinePadding = 32;
   std::string_view readLineInPlace(int fileNumber, std::string& spill,
                                    CallSite site = CallSite::here());
   // Passes over the next line exactly as readLine reads it (the same line ends,
