@@ -77,6 +77,14 @@ const char* nextSequence(const char* from, const char* end) {
   return end;
 }
 
+// The length of the digits and ";" that start the parameter text at `text`,
+// up to 16 (all sixteen of the block). No digit and no ";" is a final ("2"
+// only with a "J" after it), so the character after them is the first that
+// may be one. Reads a block, which the line's padding provides.
+std::size_t plainParameterLength(const char* text) {
+  return block::lowestBit(~block::digitOrSemicolonMask(text) | (std::uint32_t{1} << block::kSize));
+}
+
 // The slot of a text among `slots` remembered ones, a power of two.
 std::size_t slotOf(const block::Words& text, std::size_t slots) {
   const std::uint64_t mixed = (text.low ^ (text.high * 0x9E3779B97F4A7C15u)) * 0xD6E8FEB86659FD93u;
@@ -134,13 +142,10 @@ bool LineScanner::learnSelection(const block::Words& key, std::string_view text,
 
 const char* LineScanner::handleSequence(const char* at, std::string_view line, ScreenModel& model,
                                         Console& console) {
-  // Nearly every sequence is a colour selection of digits and ";": no digit
-  // and no ";" is a final ("2" only with a "J" after it), so when the first
-  // other character is "m", that is the final. The line's padding holds the
-  // rest of the block.
+  // Nearly every sequence is a colour selection of digits and ";", whose final
+  // "m" is then the first other character.
   const char* const text = at + 2;
-  const std::size_t length =
-      block::lowestBit(~block::digitOrSemicolonMask(text) | (std::uint32_t{1} << block::kSize));
+  const std::size_t length = plainParameterLength(text);
   const char* const end = line.data() + line.size();
   if (length < block::kSize && text + length < end && text[length] == 'm') {
     PackedPen pen = packPen(model.pen);
@@ -196,8 +201,7 @@ const char* LineScanner::scanQuietly(const char* at, std::string_view line, Scre
       // The first character that is no digit and no ";" is the final, when it
       // is "m", "H" or "C" (no digit and no ";" is a final; "2" only before "J").
       const char* const text = at + 2;
-      const std::size_t length =
-          block::lowestBit(~block::digitOrSemicolonMask(text) | (std::uint32_t{1} << block::kSize));
+      const std::size_t length = plainParameterLength(text);
       const char* const final = text + length;
       if ((length == block::kSize) | (final >= end)) break;
       if (*final == 'm') {

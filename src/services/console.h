@@ -107,7 +107,7 @@ class Console {
     // Redirected output that no sink shows, within a batch, as with standard
     // output on a file: of the placements only the last one stays, and nothing
     // is told about them.
-    if (quietStream_ && batches_ > 0 && !startScrollPending_ && gatherPlainGlyphs(glyphs)) {
+    if (streamIsQuiet() && gatherPlainGlyphs(glyphs)) {
       cursorRow_ = row;
       const int last = column + static_cast<int>(glyphs.size()) - 1;
       cursorColumn_ = last < lastColumn ? last : lastColumn;
@@ -128,7 +128,7 @@ class Console {
     std::size_t column;
   };
   bool lendStream(LentStream& stream) {
-    if (!quietStream_ || batches_ == 0 || startScrollPending_) return false;
+    if (!streamIsQuiet()) return false;
     // A nearly full buffer goes out first, so that a loan is worth taking.
     if (pendingSize_ > pending_.size() / 2) flushStream();
     stream = {pending_.data() + pendingSize_, pending_.data() + pending_.size() - block::kSize,
@@ -200,6 +200,9 @@ class Console {
     if (startScrollPending_) scrollAtStart();
   }
   void scrollAtStart();
+  // Redirected, shown nowhere, within a batch, with the start's scroll done:
+  // runs of glyphs may then go to the stream without the steps of printing.
+  bool streamIsQuiet() const { return quietStream_ && batches_ > 0 && !startScrollPending_; }
   void printGlyphsInTurn(int row, int column, int lastColumn, std::string_view glyphs);
   // Gathers, within a batch, glyphs that fit the rest of the stream's line and
   // hold no CR or LF: printed one at a time they go out unchanged. False, with

@@ -256,8 +256,7 @@ struct TextFiles::OpenFile {
   // not follow a LF of the line: a CR right after a LF ends a line only when
   // that LF ended the line before, right after its CR.
   std::size_t passSimpleLines() {
-    std::size_t limit = end > start ? end - 1 : start;
-    limit = std::min({limit, nextOf('\0', nextNul, start), nextOf(kEndOfData, nextMark, start)});
+    const std::size_t limit = std::min(end > start ? end - 1 : start, plainUntil());
     constexpr std::size_t kBlock = 64;
     // A block without a CR this far from the line's start goes to passLine,
     // which measures the line exactly.
@@ -292,6 +291,12 @@ struct TextFiles::OpenFile {
       if (buffer[start] == '\n') ++start;
     }
     return count;
+  }
+
+  // Reading: the index of the first NUL or end-of-data byte from `start` on,
+  // or end: the bytes before it need none of their rules.
+  std::size_t plainUntil() {
+    return std::min(nextOf('\0', nextNul, start), nextOf(kEndOfData, nextMark, start));
   }
 
   // Reading: the index of the first `byte` in buffer[from, end), or end.
@@ -518,8 +523,7 @@ std::string_view TextFiles::readLineInPlace(int fileNumber, std::string& spill, 
           (cr == from || cr[-1] != '\n')) {
         const auto length = static_cast<std::size_t>(cr - from);
         const std::size_t crIndex = file.start + length;
-        if (length < kLineLimit && file.nextOf('\0', file.nextNul, file.start) > crIndex &&
-            file.nextOf(kEndOfData, file.nextMark, file.start) > crIndex) {
+        if (length < kLineLimit && file.plainUntil() > crIndex) {
           file.start = crIndex + (cr[1] == '\n' ? 2 : 1);
           return {from, length};
         }
