@@ -29,7 +29,7 @@ std::string workFileLine(const ScreenModel& model, int row) {
 }
 
 RowTexts writeWorkFile(const ScreenModel& model, Console& console, TextFiles& files) {
-  files.openForWriting(kWorkFileName, kWorkFileNumber);
+  files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::LastLink::kRefuse);
   console.placeConsoleCursor(24, 35);
   RowTexts rows;
   for (int row = 1; row <= kGridRows; ++row) {

@@ -21,7 +21,9 @@ std::string workFileLine(const ScreenModel& model, int row);
 
 // Writes "EDIT1.TMP" in the current directory as file number 1 and closes it,
 // after placing the console cursor at row 24, column 35. Returns the row texts
-// it wrote. Stops as the file operations do.
+// it wrote. A symbolic link of that name, which anyone sharing the directory
+// may have left, is refused with "Path/File access error" and leaves the file
+// it names untouched. Stops as the file operations do.
 RowTexts writeWorkFile(const ScreenModel& model, Console& console, TextFiles& files);
 
 }  // namespace tavik

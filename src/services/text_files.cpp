@@ -393,7 +393,8 @@ void TextFiles::openForReading(std::string_view name, int fileNumber, CallSite s
   }
 }
 
-void TextFiles::openForWriting(std::string_view name, int fileNumber, CallSite site) {
+void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink lastLink,
+                               CallSite site) {
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) fatalStop(kBadFileNameOrNumber, site);
   if (isOpen(fileNumber)) fatalStop(kFileAlreadyOpen, site);
   if (isBadFileName(name)) fatalStop(kBadFileName, site);
@@ -401,9 +402,14 @@ void TextFiles::openForWriting(std::string_view name, int fileNumber, CallSite s
     const Location location = locate(name, true, site);
     // Not truncated on opening: the file may be one that is open already, whose
     // content must survive the refusal.
+    const int noFollow = lastLink == LastLink::kRefuse ? O_NOFOLLOW : 0;
     Descriptor fd(openat(location.directory.get(), location.entry.c_str(),
-                         O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() < 0) fatalStop(openFailure(errno, true, false), site);
+                         O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | noFollow, 0666));
+    if (fd.get() < 0) {
+      // The directories are open already: a loop here is the refused link.
+      if (noFollow != 0 && errno == ELOOP) fatalStop(kPathFileAccessError, site);
+      fatalStop(openFailure(errno, true, false), site);
+    }
     struct stat status;
     if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, true, false), site);
     for (const auto& file : files_) {

@@ -40,10 +40,17 @@ class TextFiles {
   // "Path not found", "Permission denied", "Path/File access error", "File not found".
   void openForReading(std::string_view name, int fileNumber, CallSite site = CallSite::here());
 
+  // Whether a symbolic link at the name's last component is followed. A file
+  // of a fixed name in a shared directory is refused there: a link someone left
+  // under that name must not lead the write to a file of theirs.
+  enum class LastLink { kFollow, kRefuse };
+
   // Creates the file, or empties an existing one; writing starts at its beginning.
-  // Stops: as openForReading, with "Too many files" where no file can be made, and
-  // "File already open" when the same file is open under any number.
-  void openForWriting(std::string_view name, int fileNumber, CallSite site = CallSite::here());
+  // Stops: as openForReading, with "Too many files" where no file can be made,
+  // "File already open" when the same file is open under any number, and
+  // "Path/File access error" for a refused link, before anything is changed.
+  void openForWriting(std::string_view name, int fileNumber, LastLink lastLink = LastLink::kFollow,
+                      CallSite site = CallSite::here());
 
   // True when no further byte can be read; consumes nothing.
   // Stops: "Bad file name or number" (not open), "Bad file mode" (open for writing).

@@ -180,17 +180,21 @@ class StartedRun {
   pid_t pid_ = -1;
 };
 
+// No file may grow: every write fails as on a full disk (EFBIG, as the signal
+// the size limit raises is ignored).
+const std::string kNoRoomForFiles = "ulimit -f 0; trap '' XFSZ";
+
 TEST(FileFaults, EachPhaseStopsWithTheReportOfItsFailure) {
   const struct Case {
     const char* what;
     std::function<void(const ScratchDir&)> prepare;
     const char* argument;
     const char* message;
-    const char* workFile;  // expected content; null: must not exist
+    const char* workFile;    // expected content; null: must not exist
+    std::string setup = {};  // shell commands before the run
   } cases[] = {
-      {"the work file on a full disk",
-       [](const ScratchDir&) { fs::create_symlink("/dev/full", "EDIT1.TMP"); }, "PIC.ANS",
-       "Disk full", nullptr},
+      {"the work file on a full disk", [](const ScratchDir&) {}, "PIC.ANS", "Disk full", "",
+       kNoRoomForFiles},
       {"the display file on a full disk",
        [](const ScratchDir&) { fs::create_symlink("/dev/full", "PIC.BBS"); }, "PIC.ANS",
        "Disk full", kPictureWorkFile.c_str()},
@@ -214,7 +218,7 @@ TEST(FileFaults, EachPhaseStopsWithTheReportOfItsFailure) {
     ScratchDir scratch;
     scratch.write("PIC.ANS", kPicture);
     c.prepare(scratch);
-    const ProgramResult result = runProgram({c.argument});
+    const ProgramResult result = runProgram({c.argument}, c.setup);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(endsWithReport(result.output, c.message)) << result.output;
     if (c.workFile == nullptr) {
@@ -223,6 +227,26 @@ TEST(FileFaults, EachPhaseStopsWithTheReportOfItsFailure) {
       EXPECT_EQ(scratch.read("EDIT1.TMP"), c.workFile);
     }
     EXPECT_FALSE(fs::is_regular_file("PIC.BBS"));
+  }
+}
+
+// The work file has a fixed name in a directory others may share: a link left
+// under that name, to a file or to nowhere yet, must not lead the run's rows
+// into the file it names.
+TEST(FileFaults, WorkFileLeftAsALinkIsRefusedAndItsTargetKept) {
+  for (const bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "a link to a file" : "a link to a missing file");
+    ScratchDir scratch;
+    scratch.write("PIC.ANS", kPicture);
+    if (targetExists) scratch.write("THEIRS", "their content");
+    fs::create_symlink("THEIRS", "EDIT1.TMP");
+    const ProgramResult result = runProgram({"PIC.ANS"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(endsWithReport(result.output, "Path/File access error")) << result.output;
+    EXPECT_TRUE(fs::is_symlink("EDIT1.TMP"));
+    EXPECT_EQ(fs::read_symlink("EDIT1.TMP"), "THEIRS");
+    EXPECT_EQ(scratch.read("THEIRS"), targetExists ? "their content" : "<missing>");
+    EXPECT_FALSE(scratch.exists("PIC.BBS"));
   }
 }
 

@@ -42,12 +42,18 @@ inline std::string sourceDir() {
 #endif
 }
 
-// Runs tavik with `arguments` in the current directory.
-inline ProgramResult runProgram(const std::vector<std::string>& arguments) {
-  const std::string binary = tavikBinary();
+// Runs tavik with `arguments` in the current directory. A `setup` of shell
+// commands ("ulimit -f 0", say) runs first, in the shell that then becomes tavik.
+inline ProgramResult runProgram(const std::vector<std::string>& arguments,
+                                const std::string& setup = {}) {
+  const std::string tavik = tavikBinary();
+  std::vector<std::string> words;
+  if (!setup.empty()) words = {"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\""};
+  words.push_back(tavik);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const std::string& binary = words.front();
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
   int pipeEnds[2];
