@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ansi/color_selection.h"
+#include "ansi/line_scan.h"
 #include "screen/screen_model.h"
 #include "services/console.h"
 
@@ -29,7 +30,7 @@ void applyAll(benchmark::State& state, const std::vector<std::string_view>& text
 // change they make to any pen, which the scan remembers and applies after.
 void changeAll(benchmark::State& state, const std::vector<std::string_view>& texts) {
   for (auto _ : state) {
-    for (const std::string_view text : texts) benchmark::DoNotOptimize(plainColorChange(text));
+    for (const std::string_view text : texts) benchmark::DoNotOptimize(LineScanner::changeOf(text));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
 }
@@ -44,15 +45,15 @@ void BM_ColorSelectionShort(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorSelectionShort);
 
-void BM_PlainColorChangeLong(benchmark::State& state) {
+void BM_RememberedChangeLong(benchmark::State& state) {
   changeAll(state, {"0;1;33;44", "0;37;44", "1;36;40", "0;1;37;41", "0;30;47", "1;32"});
 }
-BENCHMARK(BM_PlainColorChangeLong);
+BENCHMARK(BM_RememberedChangeLong);
 
-void BM_PlainColorChangeShort(benchmark::State& state) {
+void BM_RememberedChangeShort(benchmark::State& state) {
   changeAll(state, {"33", "44", "1", "37", "40", "", "0", "36"});
 }
-BENCHMARK(BM_PlainColorChangeShort);
+BENCHMARK(BM_RememberedChangeShort);
 
 }  // namespace
 }  // namespace tavik

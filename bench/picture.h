@@ -24,6 +24,21 @@ constexpr std::string_view kSelections[] = {
 constexpr unsigned char kGlyphs[] = {176, 177, 178, 219, 219, 219, 220, 223, ' ',
                                      ' ', 'T', 'A', 'V', 'I', 'K', '*', '.', '-'};
 
+// The colour codes with a meaning, of which distinctSelection builds its texts.
+constexpr std::string_view kCodes[] = {"0",  "1",  "5",  "30", "31", "32", "33", "34", "35", "36",
+                                       "37", "40", "41", "42", "43", "44", "45", "46", "47"};
+
+// Selection text number `index`, different for every index below 19^4: its
+// digits in base 19, lowest first, each naming one code.
+inline std::string distinctSelection(std::uint32_t index) {
+  std::string text(kCodes[index % std::size(kCodes)]);
+  for (index /= std::size(kCodes); index > 0; index /= std::size(kCodes)) {
+    text += ';';
+    text += kCodes[index % std::size(kCodes)];
+  }
+  return text;
+}
+
 // A fixed generator, so that pictures are the same on every machine.
 class Random {
  public:
@@ -36,7 +51,9 @@ class Random {
   std::uint64_t state_ = 0x5441564B;
 };
 
-inline void appendRow(int row, Random& random, std::string& out) {
+// With `distinct` above 0, the selections are drawn from that many different
+// texts (distinctSelection) instead of the usual few.
+inline void appendRow(int row, Random& random, std::string& out, std::uint32_t distinct = 0) {
   out += "\033[" + std::to_string(row) + ";1H";
   int column = 1;
   while (column <= kColumns) {
@@ -47,7 +64,11 @@ inline void appendRow(int row, Random& random, std::string& out) {
       continue;
     }
     out += "\033[";
-    out += kSelections[random.below(std::size(kSelections))];
+    if (distinct > 0) {
+      out += distinctSelection(random.below(distinct));
+    } else {
+      out += kSelections[random.below(std::size(kSelections))];
+    }
     out += 'm';
     const int run = 1 + static_cast<int>(random.below(9));
     for (int i = 0; i < run && column <= kColumns; ++i, ++column) {

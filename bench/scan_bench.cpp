@@ -17,26 +17,28 @@ namespace {
 // Redirected output that goes nowhere, as with standard output on /dev/null.
 class NullByteSink final : public ByteSink {
  public:
-  void write(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.data()); }
+  NullByteSink() : ByteSink(buffer_, sizeof buffer_) {}
+  ~NullByteSink() override { flush(); }
+
+ private:
+  void pass(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.data()); }
+  char buffer_[64 * 1024];
 };
 
-// One scanner for every line, as in a run, over lines read with their padding.
-void scanScreen(benchmark::State& state, ByteSink* redirected) {
-  std::vector<std::string> lines = bench::typicalLines();
+// One scanner for every line, as in a run, over lines held with their padding.
+void scanScreen(benchmark::State& state, Console& console) {
+  const std::vector<std::string> lines = bench::typicalLines();
+  std::vector<PaddedBuffer> held(lines.size());
+  std::vector<PaddedText> padded;
   std::size_t bytes = 0;
-  for (auto& line : lines) {
-    bytes += line.size();
-    line.append(LineScanner::kLinePadding, '\0');
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    bytes += lines[index].size();
+    padded.push_back(held[index].hold(lines[index]));
   }
-  NullConsoleSink sink;
-  Console console{sink, redirected};
   ScreenModel model;
   LineScanner scanner;
   for (auto _ : state) {
-    for (const auto& line : lines) {
-      scanner.scanPaddedLine(std::string_view(line.data(), line.size() - LineScanner::kLinePadding),
-                             model, console);
-    }
+    for (const PaddedText line : padded) scanner.scanLine(line, model, console);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
@@ -46,12 +48,17 @@ void scanScreen(benchmark::State& state, ByteSink* redirected) {
 // Output redirected: each glyph's byte goes to the stream.
 void BM_ScanLineRedirected(benchmark::State& state) {
   NullByteSink out;
-  scanScreen(state, &out);
+  Console console{out};
+  scanScreen(state, console);
 }
 BENCHMARK(BM_ScanLineRedirected);
 
 // Output on a terminal: each glyph updates the console model and its sink.
-void BM_ScanLineConsole(benchmark::State& state) { scanScreen(state, nullptr); }
+void BM_ScanLineConsole(benchmark::State& state) {
+  NullConsoleSink sink;
+  Console console{sink};
+  scanScreen(state, console);
+}
 BENCHMARK(BM_ScanLineConsole);
 
 }  // namespace

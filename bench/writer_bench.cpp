@@ -21,7 +21,10 @@ struct PaintedScreen {
     model.reset();
     NullConsoleSink sink;
     Console console{sink};
-    for (const auto& line : bench::typicalLines()) scanLine(line, model, console);
+    LineScanner scanner;
+    PaddedBuffer padded;
+    for (const auto& line : bench::typicalLines())
+      scanner.scanLine(padded.hold(line), model, console);
   }
   ScreenModel model;
 };

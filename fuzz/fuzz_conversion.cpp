@@ -72,8 +72,13 @@ void require(bool holds, const char* rule) {
 // Print bytes of a redirected console; only their count is kept.
 class CountingByteSink final : public ByteSink {
  public:
-  void write(std::string_view bytes) override { count += bytes.size(); }
+  CountingByteSink() : ByteSink(buffer_, sizeof buffer_) {}
+  ~CountingByteSink() override { flush(); }
   std::size_t count = 0;
+
+ private:
+  void pass(std::string_view bytes) override { count += bytes.size(); }
+  char buffer_[256];
 };
 
 // The directory the runs happen in: made once, entered for each run and left
@@ -255,12 +260,12 @@ const char* firstDifference(const InterpretationOutcome& a, const Interpretation
 // the reference interpreter: both must leave the same outcome.
 void checkAgainstReference(std::string_view bytes) {
   const InterpretationSetup setups[] = {
-      // redirected, recording, start row, window bottom, cursor, pen
-      {true, false, 1, 24, {}, {}},   // standard output on a file
-      {true, true, 1, 24, {}, {}},    // the same, each step recorded
-      {false, true, 1, 24, {}, {}},   // on the console, each change recorded
-      {false, false, 1, 24, {}, {}},  // on the console, shown nowhere
-      {false, true, 25, 23, {}, {}},  // from the last row, in the grid's window
+      // redirected, recording, window bottom, cursor, pen
+      {true, false, 24, {}, {}},   // standard output on a file
+      {false, true, 24, {}, {}},   // on the console, each change recorded
+      {false, false, 24, {}, {}},  // on the console, shown nowhere
+      {false, true, 23, {}, {}},   // in the grid's window
+      {true, false, 23, {}, {}},   // the same, redirected
   };
   for (const InterpretationSetup& setup : setups) {
     const InterpretationOutcome program = interpretFrom(setup, [](auto& model, auto& console) {
@@ -295,7 +300,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CountingByteSink stream;
     CountingByteSink terminal;
     Renderer renderer(terminal, size % 4 == 2 ? 20 : 25, size % 4 == 2 ? 60 : 80);
-    Console console(renderer, size % 2 == 1 ? &stream : nullptr);
+    Console shown(renderer);
+    Console redirected(stream);
+    Console& console = size % 2 == 1 ? redirected : shown;
     TextFiles files;
     try {
       require(runTavik(kSourceName, console, files) == kExitDone, "a finished run is Done");

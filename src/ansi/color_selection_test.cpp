@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,44 +124,6 @@ TEST(ColorSelection, ShortTextsOutsideTableAreOneLastPiece) {
       {{"38"}, kStart, kStart, true},
       {{"3"}, kStart, kStart, true},
   });
-}
-
-// The change worked out once for a text must be what applying the text does,
-// to every pen; a text that shows the message has no such change (nor has a
-// piece of more than 9 digits, which the general way reads).
-TEST(ColorSelection, PlainChangeActsAsTheTextOnEveryPen) {
-  std::vector<std::string> texts = {""};
-  for (std::size_t first = 0; first < texts.size(); ++first) {
-    if (texts[first].size() < 3) {
-      for (const char c : std::string_view("0134579;")) texts.push_back(texts[first] + c);
-    }
-  }
-  texts.insert(texts.end(), {"0;1;33;44", "00000000031", "1;0000000037", "0;1;5;31;44;33"});
-  std::vector<Pen> pens;
-  for (const int flags : {0, 1, 2, 3}) {
-    pens.push_back(Pen{0, 12, flags >= 2, flags % 2 == 1});
-    pens.push_back(Pen{9, 4, flags >= 2, flags % 2 == 1});
-  }
-  for (const auto& text : texts) {
-    SCOPED_TRACE('"' + text + '"');
-    const std::optional<PenChange> change = plainColorChange(text);
-    for (const Pen& start : pens) {
-      RecordingSink sink;
-      Console console{sink};
-      Pen applied = start;
-      const std::string stop = stopMessage([&] { applyColorSelection(text, applied, console); });
-      const bool quiet = stop == "no stop" && sink.events.empty();
-      if (!quiet) {
-        ASSERT_FALSE(change.has_value());
-      }
-      if (!change) continue;
-      const Pen changed = unpackPen(change->applyTo(packPen(start)));
-      EXPECT_EQ(changed.foreground, applied.foreground);
-      EXPECT_EQ(changed.background, applied.background);
-      EXPECT_EQ(changed.bold, applied.bold);
-      EXPECT_EQ(changed.blink, applied.blink);
-    }
-  }
 }
 
 TEST(ColorSelection, UnknownMiddleCodeStopsAfterShowingIt) {

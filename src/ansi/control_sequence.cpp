@@ -18,7 +18,7 @@ enum class Final : unsigned char {
   kColorSelection,  // "m"
   kCursorForward,   // "C"
   kWithoutEffect,   // "f", "s", "u", "h", "A", "B", "D", "R", "K"
-  kTwo,             // "2", the final "2J" when a "J" follows
+  kHome,            // "2": the final "2J" when a "J" follows, else passed over
 };
 
 constexpr std::array<Final, 256> kFinals = [] {
@@ -29,7 +29,7 @@ constexpr std::array<Final, 256> kFinals = [] {
   for (const char c : {'f', 's', 'u', 'h', 'A', 'B', 'D', 'R', 'K'}) {
     finals[static_cast<unsigned char>(c)] = Final::kWithoutEffect;
   }
-  finals['2'] = Final::kTwo;
+  finals['2'] = Final::kHome;
   return finals;
 }();
 
@@ -38,7 +38,7 @@ double coordinateValue(std::string_view text, CallSite site = CallSite::here()) 
   return text.empty() ? 1.0 : numericValue(text, site);
 }
 
-void moveCursorTo(std::string_view parameters, ScreenModel& model, Console& console) {
+void cursorPosition(std::string_view parameters, ScreenModel& model, Console& console) {
   std::string_view rowText = parameters;
   std::string_view columnText;
   const std::size_t semicolon = parameters.find(';');
@@ -51,19 +51,7 @@ void moveCursorTo(std::string_view parameters, ScreenModel& model, Console& cons
   // is reported before a row too large for single precision.
   const double row = coordinateValue(rowText);
   const double column = coordinateValue(columnText);
-  model.cursor.row = narrowToSingle(row);
-  model.cursor.column = narrowToSingle(column);
-  // The console checks the range; the row is rounded first, so its failure wins.
-  const std::int16_t consoleRow = roundToInt16(model.cursor.row);
-  const std::int16_t consoleColumn = roundToInt16(model.cursor.column);
-  console.placeConsoleCursor(consoleRow, consoleColumn);
-}
-
-void moveCursorForward(std::string_view parameters, ScreenModel& model) {
-  const double count = numericValue(parameters);
-  // No upper bound: the next glyph meets the console's range check.
-  const double column = static_cast<double>(model.cursor.column) + (count > 0 ? count : 1.0);
-  model.cursor.column = narrowToSingle(column);
+  moveCursorTo(row, column, model, console);
 }
 
 void home(ScreenModel& model, Console& console) {
@@ -93,17 +81,17 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
     if (final == Final::kNone) continue;
     switch (final) {
       case Final::kCursorPosition:
-        moveCursorTo(parametersBefore(probe), model, console);
+        cursorPosition(parametersBefore(probe), model, console);
         return probe + 1;
       case Final::kColorSelection:
         applyColorSelection(parametersBefore(probe), model.pen, console);
         return probe + 1;
       case Final::kCursorForward:
-        moveCursorForward(parametersBefore(probe), model);
+        moveCursorForward(numericValue(parametersBefore(probe)), model);
         return probe + 1;
       case Final::kWithoutEffect:
         return probe + 1;
-      case Final::kTwo:
+      case Final::kHome:
         if (probe < line.size() && line[probe] == 'J') {
           home(model, console);
           return probe + 2;

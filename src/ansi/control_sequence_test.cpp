@@ -7,6 +7,7 @@
 
 #include "ansi/line_scan.h"
 #include "support/recording_sink.h"
+#include "support/scene.h"
 #include "support/stop_message.h"
 
 namespace tavik {
@@ -19,13 +20,6 @@ std::string gridRow(const ScreenModel& model, int row, int columns) {
   }
   return text;
 }
-
-struct Scene {
-  Scene() { model.reset(); }
-  RecordingSink sink;
-  Console console{sink};
-  ScreenModel model;
-};
 
 TEST(HandleControlSequence, FinalsWithoutEffectAreConsumed) {
   const struct {
@@ -143,8 +137,7 @@ TEST(HandleControlSequence, CursorForwardAddsWithoutBound) {
 TEST(HandleControlSequence, GlyphBeyondConsoleAfterCursorForwardStops) {
   Scene scene;
   scene.model.cursor = {3, 10};
-  EXPECT_EQ(stopMessage([&] { scanLine("\033[90CX", scene.model, scene.console); }),
-            "Illegal function call");
+  EXPECT_EQ(stopMessage([&] { scene.scan("\033[90CX"); }), "Illegal function call");
   EXPECT_EQ(scene.model.cursor.column, 100);
   EXPECT_TRUE(scene.sink.events.empty());
 }
@@ -155,7 +148,7 @@ TEST(HandleControlSequence, HomeResetsCursorAndColoursOnly) {
     Scene scene;
     scene.model.cursor = {5, 10};
     scene.model.pen = {14, 1, true, true};
-    scanLine("AB", scene.model, scene.console);
+    scene.scan("AB");
     scene.sink.events.clear();
     EXPECT_EQ(handleControlSequence(line, 1, scene.model, scene.console), line.size() + 1);
     EXPECT_EQ(scene.model.cursor.row, 1);

@@ -6,10 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
 #include <string_view>
 
-#include "ansi/color_selection.h"
 #include "screen/screen_model.h"
 #include "services/byte_block.h"
 #include "services/console.h"
@@ -17,13 +16,10 @@
 
 namespace tavik {
 
-// Scans the lines of one run. It remembers what each plain colour selection
-// text does to the pen, so that a text met again is applied at once.
+// Scans the lines of one run. It remembers what each colour selection text it
+// meets does to the pen, so that a text met again is applied at once.
 class LineScanner {
  public:
-  // Readable bytes a padded line has after its end; their values do not matter.
-  static constexpr std::size_t kLinePadding = 32;
-
   LineScanner();
 
   // Scans one line (without its line end): ESC "[" starts a control sequence,
@@ -31,10 +27,30 @@ class LineScanner {
   // stored; the column then advances and holds at 79. Stops with "Illegal
   // function call" for a glyph at a position the console refuses, "Overflow"
   // for one beyond 16 bits, and as the control sequences do.
-  void scanLine(std::string_view line, ScreenModel& model, Console& console);
-  // The same for a line followed in memory by at least kLinePadding readable
-  // bytes, which the scan reads in blocks of sixteen.
-  void scanPaddedLine(std::string_view line, ScreenModel& model, Console& console);
+  void scanLine(PaddedText line, ScreenModel& model, Console& console);
+
+  // A pen in one word, as the scan keeps it while it takes the common cases:
+  // its attribute (attributeOf its colours) in bits 0-7, bold * 2 + blink in
+  // bits 8-9.
+  using PackedPen = std::uint32_t;
+
+  // What a colour selection text does to any pen. Each colour either stays or
+  // takes a value, and each flag is set or kept, by rules that read only the
+  // flags the pen had before: so the change is a table over those two flags.
+  struct PenChange {
+    // The pen after the selection, by the flags before it, with 0 for each
+    // colour that the selection keeps.
+    PackedPen outcomes[4];
+    // The bits of the pen that stay: 0x0F when the foreground does, 0xF0 when
+    // the background does.
+    PackedPen kept;
+
+    // Without a branch: the changes vary from one selection to the next.
+    PackedPen applyTo(PackedPen pen) const { return (pen & kept) | outcomes[pen >> 8]; }
+  };
+  // What the scan remembers of the colour selection `text` (digits and ";"):
+  // its change, or nothing for a text with a code that has no meaning.
+  static std::optional<PenChange> changeOf(std::string_view text);
 
  private:
   // A remembered text: its bytes, the rest of the sixteen zero, and its change.
@@ -43,31 +59,32 @@ class LineScanner {
     PenChange change;
   };
   static constexpr std::size_t kKnownSelections = 1024;  // a power of two
+  // How many slots from its own a text may take: a picture of many texts then
+  // costs no more per sequence than one of a few.
+  static constexpr std::size_t kSlotsPerText = 8;
   // The key of a free slot: no remembered text has a 0xFF byte.
   static constexpr block::Words kFree = {~std::uint64_t{0}, ~std::uint64_t{0}};
 
-  // Applies the colour selection whose parameter text of `length` bytes (at
-  // most 15, digits and ";") starts at `text`, followed by its "m", when it is
-  // plain; false, with nothing done, for any other.
-  inline bool applyKnownSelection(const char* text, std::size_t length, PackedPen& pen);
+  // What applySelection answers for a text with a code that has no meaning.
+  static constexpr PackedPen kUnknownCode = ~PackedPen{0};
+  // `pen` after the colour selection whose parameter text of `length` bytes
+  // (at most 15, digits and ";") starts at `text`, when every code in it has a
+  // meaning; kUnknownCode for any other.
+  inline PackedPen applySelection(const char* text, std::size_t length, PackedPen pen);
   // The same for a text not in its own slot: found further on, or worked out
-  // and remembered. Kept out of line, so that the common case stays small
-  // enough to inline.
-  [[gnu::noinline]] bool learnSelection(const block::Words& key, std::string_view text,
-                                        PackedPen& pen);
-  // Any control sequence at `at`, the general way; returns where the scan goes on.
-  const char* handleSequence(const char* at, std::string_view line, ScreenModel& model,
-                             Console& console);
-  // Scans from `at` for as long as the console lends its quiet stream, the
-  // cursor is on a cell of the grid, and the line holds what this loop knows:
-  // short runs of glyphs that fit their row, remembered colour selections, and
-  // cursor positions and forwards that stay on the grid. Returns where it
-  // stopped: the end of the line, or a sequence or run for the general way.
-  const char* scanQuietly(const char* at, std::string_view line, ScreenModel& model,
-                          Console& console);
+  // and remembered where there is room. Kept out of line, so that the common
+  // case stays small enough to inline.
+  [[gnu::noinline]] PackedPen learnSelection(const block::Words& key, std::string_view text,
+                                             PackedPen pen);
+  // Scans from `at` for as long as the cursor is on a whole cell the console
+  // takes and the line holds the common cases: runs of glyphs, colour
+  // selections of digits and ";" whose codes all have a meaning, and cursor
+  // positions and forwards that stay on the grid. Returns where it stopped:
+  // the end of the line, or a sequence or glyph for the general way.
+  const char* scanCommonCases(const char* at, PaddedText line, ScreenModel& model,
+                              Console& console);
 
   std::array<KnownSelection, kKnownSelections> known_;
-  std::string padded_;  // scanLine's copy of a line that has no padding
 };
 
 // The counting pass (lines counted up to the end of the data) and the interpreting
@@ -76,8 +93,5 @@ class LineScanner {
 // operations, the console and the control sequences do.
 void interpretSourceFile(std::string_view commandText, ScreenModel& model, Console& console,
                          TextFiles& files);
-
-// LineScanner::scanLine with a scanner of its own.
-void scanLine(std::string_view line, ScreenModel& model, Console& console);
 
 }  // namespace tavik

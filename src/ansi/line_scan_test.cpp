@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ansi/color_selection.h"
 #include "support/recording_sink.h"
 #include "support/reference_interpreter.h"
+#include "support/scene.h"
 #include "support/scratch_dir.h"
 #include "support/stop_message.h"
 
@@ -39,13 +41,6 @@ bool gridIsBlank(const ScreenModel& model) {
   return true;
 }
 
-struct Scene {
-  Scene() { model.reset(); }
-  RecordingSink sink;
-  Console console{sink};
-  ScreenModel model;
-};
-
 TEST(ScanLine, DrawsEveryCharacterAndHoldsRow) {
   const struct {
     std::vector<std::string> lines;
@@ -68,7 +63,7 @@ TEST(ScanLine, DrawsEveryCharacterAndHoldsRow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.lines));
     Scene scene;
-    for (const auto& line : c.lines) scanLine(line, scene.model, scene.console);
+    for (const auto& line : c.lines) scene.scan(line);
     EXPECT_EQ(gridRow(scene.model, 1, static_cast<int>(c.row1.size())), c.row1);
     EXPECT_EQ(scene.model.cursor.row, 1);
     EXPECT_EQ(scene.model.cursor.column, c.column);
@@ -80,7 +75,7 @@ TEST(ScanLine, ColumnHoldsAtLastGridColumn) {
   std::string line;
   for (int i = 1; i <= 100; ++i) line += static_cast<char>(32 + i);
   Scene scene;
-  scanLine(line, scene.model, scene.console);
+  scene.scan(line);
   for (int column = 1; column <= 78; ++column) {
     EXPECT_EQ(scene.model.cellAt(1, column).glyph, 32 + column);
   }
@@ -92,7 +87,7 @@ TEST(ScanLine, ColumnHoldsAtLastGridColumn) {
 
 TEST(ScanLine, GlyphTakesPenColoursOnGridAndConsole) {
   Scene scene;
-  scanLine("\033[1;1H\033[1;33mHi!", scene.model, scene.console);
+  scene.scan("\033[1;1H\033[1;33mHi!");
   for (int column = 1; column <= 3; ++column) {
     SCOPED_TRACE(column);
     EXPECT_EQ(scene.model.cellAt(1, column),
@@ -102,7 +97,7 @@ TEST(ScanLine, GlyphTakesPenColoursOnGridAndConsole) {
   }
   EXPECT_EQ(scene.model.cursor.column, 4);
   // A later pen change leaves stored cells alone.
-  scanLine("\033[44mX", scene.model, scene.console);
+  scene.scan("\033[44mX");
   EXPECT_EQ(scene.model.cellAt(1, 1), (Cell{'H', 14, 0}));
   EXPECT_EQ(scene.model.cellAt(1, 4), (Cell{'X', 14, 1}));
 }
@@ -111,7 +106,7 @@ TEST(ScanLine, EachGlyphPlacesConsoleCursorItself) {
   // The console acts on CR and LF, so its cursor wanders off; the next glyph is
   // still drawn at the model's cursor, and the grid keeps both control bytes.
   Scene scene;
-  scanLine("A\r\nB", scene.model, scene.console);
+  scene.scan("A\r\nB");
   EXPECT_EQ(gridRow(scene.model, 1, 5), "A\r\nB ");
   EXPECT_EQ(scene.console.cellAt(1, 4).byte, 'B');
   EXPECT_EQ(scene.console.cellAt(2, 1).byte, ' ');
@@ -129,7 +124,7 @@ TEST(ScanLine, UnterminatedSequenceDropsRestOfLineOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.lines));
     Scene scene;
-    for (const auto& line : c.lines) scanLine(line, scene.model, scene.console);
+    for (const auto& line : c.lines) scene.scan(line);
     EXPECT_EQ(gridRow(scene.model, 1, 5), c.row1);
     EXPECT_EQ(scene.model.cellAt(1, 3), (Cell{'C', 7, 0}));
     EXPECT_EQ(scene.model.cursor.column, 5);
@@ -151,7 +146,7 @@ TEST(ScanLine, OffGridPositionsAreShownNotStored) {
     SCOPED_TRACE(testing::Message() << c.cursor.row << "," << c.cursor.column);
     Scene scene;
     scene.model.cursor = c.cursor;
-    scanLine("Q", scene.model, scene.console);
+    scene.scan("Q");
     EXPECT_TRUE(gridIsBlank(scene.model));
     EXPECT_EQ(scene.console.cellAt(c.consoleRow, c.consoleColumn).byte, 'Q');
     EXPECT_EQ(scene.model.cursor.column, c.columnAfter);
@@ -172,7 +167,7 @@ TEST(ScanLine, GlyphAtRefusedPositionStopsBeforeDrawing) {
     SCOPED_TRACE(testing::Message() << c.cursor.row << "," << c.cursor.column);
     Scene scene;
     scene.model.cursor = c.cursor;
-    EXPECT_EQ(stopMessage([&] { scanLine("Q", scene.model, scene.console); }), c.stop);
+    EXPECT_EQ(stopMessage([&] { scene.scan("Q"); }), c.stop);
     EXPECT_TRUE(gridIsBlank(scene.model));
     EXPECT_TRUE(scene.sink.events.empty());
   }
@@ -254,16 +249,15 @@ TEST(ScanLine, ActsAsTheGlyphAtATimeRules) {
     const char* name;
     InterpretationSetup setup;
   } setups[] = {
-      // redirected, recording, start row, window bottom, cursor, pen
-      {"redirected, shown nowhere", {true, false, 1, 24, {}, {}}},
-      {"redirected, recorded", {true, true, 1, 24, {}, {}}},
-      {"console, recorded", {false, true, 1, 24, {}, {}}},
-      {"console, shown nowhere", {false, false, 1, 24, {}, {}}},
-      {"console from the last row", {false, true, 25, 24, {}, {}}},
-      {"redirected from the last row", {true, true, 25, 24, {}, {}}},
-      {"console with the window of the grid", {false, true, 1, 23, {}, {}}},
-      {"cursor and pen set", {true, true, 1, 24, {3, 40}, {12, 1, true, true}}},
-      {"cursor past the console", {false, true, 1, 24, {2, 81}, {}}},
+      // redirected, recording, window bottom, cursor, pen
+      {"redirected", {true, false, 24, {}, {}}},
+      {"console, recorded", {false, true, 24, {}, {}}},
+      {"console, shown nowhere", {false, false, 24, {}, {}}},
+      {"console with the window of the grid", {false, true, 23, {}, {}}},
+      {"redirected with the window of the grid", {true, false, 23, {}, {}}},
+      {"cursor and pen set", {true, false, 24, {3, 40}, {12, 1, true, true}}},
+      {"cursor and pen set, recorded", {false, true, 24, {3, 40}, {12, 1, true, true}}},
+      {"cursor past the console", {false, true, 24, {2, 81}, {}}},
   };
   for (const auto& lineSet : lines) {
     for (const auto& s : setups) {
@@ -272,7 +266,8 @@ TEST(ScanLine, ActsAsTheGlyphAtATimeRules) {
         // One scanner for the lines, as in a run: what it remembers of one
         // line serves the next.
         LineScanner scanner;
-        for (const auto& line : lineSet) scanner.scanLine(line, model, console);
+        PaddedBuffer padded;
+        for (const auto& line : lineSet) scanner.scanLine(padded.hold(line), model, console);
       });
       const InterpretationOutcome reference =
           interpretFrom(s.setup, [&](auto& model, auto& console) {
@@ -281,6 +276,71 @@ TEST(ScanLine, ActsAsTheGlyphAtATimeRules) {
       expectSameOutcome(scan, reference);
     }
   }
+}
+
+// What the scan remembers of a colour selection text must act as the text
+// does, on every pen, the first time and when it is met again; a text that
+// shows the message has nothing to remember.
+TEST(ScanLine, RememberedSelectionsActAsTheTextOnEveryPen) {
+  std::vector<std::string> texts = {""};
+  for (std::size_t first = 0; first < texts.size(); ++first) {
+    if (texts[first].size() < 3) {
+      for (const char c : std::string_view("0134579;")) texts.push_back(texts[first] + c);
+    }
+  }
+  texts.insert(texts.end(), {"0;1;33;44", "00000000031", "1;0000000037", "0;1;5;31;44;33"});
+  std::vector<Pen> pens;
+  for (const int flags : {0, 1, 2, 3}) {
+    pens.push_back(Pen{0, 12, flags >= 2, flags % 2 == 1});
+    pens.push_back(Pen{9, 4, flags >= 2, flags % 2 == 1});
+  }
+  for (const auto& text : texts) {
+    SCOPED_TRACE('"' + text + '"');
+    Scene scene;
+    for (int round = 0; round < 2; ++round) {
+      for (const Pen& start : pens) {
+        RecordingSink sink;
+        Console console{sink};
+        Pen applied = start;
+        const std::string stop = stopMessage([&] { applyColorSelection(text, applied, console); });
+        const bool quiet = stop == "no stop" && sink.events.empty();
+        EXPECT_EQ(LineScanner::changeOf(text).has_value(), quiet);
+        if (!quiet) continue;
+        scene.model.pen = start;
+        scene.scan("\033[" + text + "m");
+        EXPECT_EQ(scene.model.pen.foreground, applied.foreground);
+        EXPECT_EQ(scene.model.pen.background, applied.background);
+        EXPECT_EQ(scene.model.pen.bold, applied.bold);
+        EXPECT_EQ(scene.model.pen.blink, applied.blink);
+      }
+    }
+  }
+}
+
+// A picture of many different texts fills the table of remembered ones; the
+// texts beyond it must still act as they do the general way.
+TEST(ScanLine, SelectionsBeyondTheRememberedOnesActAsTheText) {
+  std::string line;
+  for (int first = 30; first <= 37; ++first) {
+    for (int second = 40; second <= 47; ++second) {
+      for (int third = 30; third <= 37; ++third) {
+        for (const char* flags : {"", "1;", "5;", "0;", "1;5;"}) {
+          line += "\033[" + std::string(flags) + std::to_string(first) + ";" +
+                  std::to_string(second) + ";" + std::to_string(third) + "mX";
+        }
+      }
+    }
+  }
+  const InterpretationSetup setup{true, false, 24, {}, {}};
+  const auto scanned = interpretFrom(setup, [&](auto& model, auto& console) {
+    LineScanner scanner;
+    PaddedBuffer padded;
+    for (int round = 0; round < 2; ++round) scanner.scanLine(padded.hold(line), model, console);
+  });
+  const auto expected = interpretFrom(setup, [&](auto& model, auto& console) {
+    for (int round = 0; round < 2; ++round) reference::scanLine(line, model, console);
+  });
+  EXPECT_EQ(scanned, expected);
 }
 
 TEST(InterpretSourceFile, ReadsEveryLineAndLeavesFileOpen) {
@@ -305,7 +365,8 @@ TEST(InterpretSourceFile, ReadsEveryLineAndLeavesFileOpen) {
     EXPECT_EQ(gridRow(scene.model, 1, static_cast<int>(c.row1.size())), c.row1);
     EXPECT_TRUE(files.isOpen(kSourceFileNumber));
     // The second pass read exactly the counted lines: the file is at its end.
-    EXPECT_TRUE(files.atEndOfFile(kSourceFileNumber));
+    PaddedBuffer spill;
+    EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill); }), kInputPastEndOfFile);
   }
 }
 

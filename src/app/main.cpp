@@ -9,8 +9,7 @@
 int main(int argc, char** argv) {
   using namespace tavik;
   Terminal terminal;  // restores the terminal when destroyed
-  Console console{terminal.sink(), terminal.redirectedOutput(), terminal.startRow(),
-                  terminal.startColumn()};
+  Console console = terminal.console();
   TextFiles files;
   try {
     return runTavik(commandText(argc, argv), console, files);

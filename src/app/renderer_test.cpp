@@ -21,7 +21,7 @@ struct Screen {
     renderer.rowsCleared(1, kConsoleRows, kBlank);
     renderer.cursorMoved(1, 1);
     renderer.flush();
-    out.bytes.clear();
+    out.take();
   }
   // Draws like the console does: the cell, then the cursor after it.
   void print(int row, int column, std::string_view text, int foreground = 7, int background = 0) {
@@ -34,7 +34,7 @@ struct Screen {
   }
   std::string flushed() {
     renderer.flush();
-    return std::exchange(out.bytes, {});
+    return out.take();
   }
 
   StringByteSink out;
@@ -49,7 +49,7 @@ TEST(Renderer, TextBeforeTheFirstClearGoesInlineAsPlainText) {
   console.printLine("Usage:");
   console.printText("\x01");
   renderer.flush();
-  EXPECT_EQ(out.bytes, "\r\nUsage:\r\n\xe2\x98\xba");
+  EXPECT_EQ(out.bytes(), "\r\nUsage:\r\n\xe2\x98\xba");
   EXPECT_EQ(renderer.restoreSequence(), "");
 }
 
@@ -59,7 +59,7 @@ TEST(Renderer, FirstClearTakesOverTheWholeScreen) {
   renderer.rowsCleared(1, kConsoleRows, {' ', 7, 1});
   renderer.cursorMoved(1, 1);
   renderer.flush();
-  EXPECT_EQ(out.bytes, "\033[?7l\033[0;37;44m\033[H\033[2J");
+  EXPECT_EQ(out.bytes(), "\033[?7l\033[0;37;44m\033[H\033[2J");
   EXPECT_EQ(renderer.restoreSequence(), "\0337\033[r\0338\033[0m\033[?7h");
 }
 
@@ -187,16 +187,16 @@ TEST(Renderer, ReleaseRestoresTheTerminalWithoutMovingItsCursor) {
   screen.renderer.scrolled(1, 24, kBlank);
   screen.renderer.cursorMoved(3, 4);
   screen.renderer.release();
-  EXPECT_EQ(screen.out.bytes, "\033[1;24r\033[24H\n\033[3;4H\0337\033[r\0338\033[0m\033[?7h");
+  EXPECT_EQ(screen.out.bytes(), "\033[1;24r\033[24H\n\033[3;4H\0337\033[r\0338\033[0m\033[?7h");
   // Restored already: only what a later change alters is restored again.
-  screen.out.bytes.clear();
+  screen.out.take();
   screen.renderer.release();
-  EXPECT_EQ(screen.out.bytes, "");
+  EXPECT_EQ(screen.out.bytes(), "");
   // The next change takes the screen again.
   screen.print(1, 1, "A");
   EXPECT_EQ(screen.flushed(), "\033[?7l\033[1H\033[0;37;40mA");
   screen.renderer.release();
-  EXPECT_EQ(screen.out.bytes, "\033[0m\033[?7h");
+  EXPECT_EQ(screen.out.bytes(), "\033[0m\033[?7h");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ int runTavik(std::string_view commandText, Console& console, TextFiles& files) {
 }
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {
-  terminal.writePlain(fatalReport(stop));
+  terminal.writeAsIs(fatalReport(stop));
   files.closeAllFilesQuietly();
   if (terminal.interactive()) terminal.keyPrompt();
   return kExitFatal;

@@ -60,12 +60,11 @@ TEST(DisplayFileName, ReplacesTheExtension) {
 
 TEST(RunTavik, AnswersAnyOtherNameWithTheUsageTextAndTouchesNothing) {
   ScratchDir scratch;
-  NullConsoleSink sink;
   StringByteSink out;
-  Console console{sink, &out};
+  Console console{out};
   TextFiles files;
   EXPECT_EQ(runTavik("PIC.TXT", console, files), kExitUsage);
-  EXPECT_EQ(out.bytes, usageBytes());
+  EXPECT_EQ(out.bytes(), usageBytes());
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 

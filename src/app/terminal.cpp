@@ -90,31 +90,16 @@ TerminalSize terminalSize() {
 }
 
 // A renderer sized to the terminal on standard output, if there is one.
-Renderer rendererFor(ByteSink& out, bool outputIsTerminal, int startRow, int startColumn) {
+Renderer rendererFor(ByteSink& out, bool outputIsTerminal) {
   const TerminalSize size = outputIsTerminal ? terminalSize() : TerminalSize{};
-  return Renderer(out, size.rows, size.columns, startRow, startColumn);
+  return Renderer(out, size.rows, size.columns);
 }
 
 }  // namespace
 
-void FdStream::write(std::string_view bytes) {
-  if (bytes.size() > kCapacity - size_) {
-    flush();
-    if (bytes.size() >= kCapacity) {
-      writeAll(fd_, bytes.data(), bytes.size());
-      return;
-    }
-  }
-  std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
-}
+void FdStream::pass(std::string_view bytes) { writeAll(fd_, bytes.data(), bytes.size()); }
 
-void FdStream::flush() {
-  writeAll(fd_, buffer_.get(), size_);
-  size_ = 0;
-}
-
-void Terminal::ScreenOutput::write(std::string_view bytes) {
+void Terminal::ScreenOutput::pass(std::string_view bytes) {
   // Before the bytes go out, so that a signal in the middle of them finds the
   // restore that covers them.
   if (renderer != nullptr) publishRestore(renderer->restoreSequence());
@@ -124,7 +109,7 @@ void Terminal::ScreenOutput::write(std::string_view bytes) {
 Terminal::Terminal()
     : inputIsTerminal_(isatty(0) == 1),
       outputIsTerminal_(isatty(1) == 1),
-      renderer_(rendererFor(screenOutput_, outputIsTerminal_, startRow_, startColumn_)) {
+      renderer_(rendererFor(screenOutput_, outputIsTerminal_)) {
   // A reader that goes away, as in `tavik PIC.ANS | head`, must not end the
   // conversion: its refused writes are ignored like every other refused write.
   std::signal(SIGPIPE, SIG_IGN);
@@ -154,14 +139,9 @@ Terminal::~Terminal() {
   }
 }
 
-ConsoleSink& Terminal::sink() {
-  if (outputIsTerminal_) return renderer_;
-  return nullSink_;
-}
+Console Terminal::console() { return outputIsTerminal_ ? Console(renderer_) : Console(out_); }
 
-ByteSink* Terminal::redirectedOutput() { return outputIsTerminal_ ? nullptr : &out_; }
-
-void Terminal::writePlain(std::string_view bytes) {
+void Terminal::writeAsIs(std::string_view bytes) {
   if (outputIsTerminal_) {
     renderer_.release();
     writeAll(1, bytes.data(), bytes.size());
@@ -172,7 +152,7 @@ void Terminal::writePlain(std::string_view bytes) {
 }
 
 void Terminal::keyPrompt() {
-  writePlain("\r\nHit any key to return to system");
+  writeAsIs("\r\nHit any key to return to system");
   termios saved{};
   const bool haveMode = tcgetattr(0, &saved) == 0;
   if (haveMode) {
@@ -188,7 +168,7 @@ void Terminal::keyPrompt() {
   while (::read(0, &key, 1) < 0 && errno == EINTR) {
   }
   if (haveMode) tcsetattr(0, TCSANOW, &saved);
-  writePlain("\r\n");
+  writeAsIs("\r\n");
 }
 
 }  // namespace tavik

@@ -6,7 +6,6 @@
 // attributes, line wrap on and the keyboard as it was.
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,18 +18,13 @@ namespace tavik {
 // ignored: there is nobody left to tell.
 class FdStream final : public ByteSink {
  public:
-  explicit FdStream(int fd) : fd_(fd) {}
+  explicit FdStream(int fd) : ByteSink(buffer_, sizeof buffer_), fd_(fd) {}
   ~FdStream() override { flush(); }
-  FdStream(const FdStream&) = delete;
-  FdStream& operator=(const FdStream&) = delete;
-  void write(std::string_view bytes) override;
-  void flush();
 
  private:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  void pass(std::string_view bytes) override;
   int fd_;
-  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kCapacity);
-  std::size_t size_ = 0;  // bytes in the buffer
+  char buffer_[64 * 1024];  // filled before it is read
 };
 
 class Terminal {
@@ -46,21 +40,16 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // The renderer when standard output is a terminal; a sink that shows nothing
-  // when it is not.
-  ConsoleSink& sink();
-  // Standard output when it is not a terminal; null when it is.
-  ByteSink* redirectedOutput();
-  // Where the console's cursor starts.
-  int startRow() const { return startRow_; }
-  int startColumn() const { return startColumn_; }
+  // The console of the run: shown by the renderer when standard output is a
+  // terminal, else redirected to standard output. It must not outlive this.
+  Console console();
   // Both standard input and standard output are terminals.
   bool interactive() const { return inputIsTerminal_ && outputIsTerminal_; }
 
   // Brings the output up to date (on a terminal: the picture drawn, the cursor at
   // the console's, attributes and line wrap back to normal), then writes `bytes`
   // to standard output as they are.
-  void writePlain(std::string_view bytes);
+  void writeAsIs(std::string_view bytes);
   // "Hit any key to return to system", a short pause, pending keys discarded,
   // one key read without echo, a line break. Meant for interactive() only.
   void keyPrompt();
@@ -71,17 +60,17 @@ class Terminal {
   // handlers.
   class ScreenOutput final : public ByteSink {
    public:
-    void write(std::string_view bytes) override;
+    ScreenOutput() : ByteSink(nullptr, 0) {}
     const Renderer* renderer = nullptr;
+
+   private:
+    void pass(std::string_view bytes) override;
   };
 
   bool inputIsTerminal_;
   bool outputIsTerminal_;
   bool keyboardChanged_ = false;  // echo is off until the destructor
-  int startRow_ = 1;
-  int startColumn_ = 1;
   FdStream out_{1};
-  NullConsoleSink nullSink_;
   ScreenOutput screenOutput_;
   Renderer renderer_;
 };

@@ -16,19 +16,9 @@ void ScreenModel::putGlyph(unsigned char glyph) {
   const int row = roundToInt16(cursor.row);
   const int column = roundToInt16(cursor.column);
   if (row < 1 || row > kGridRows || column < 1 || column > kGridColumns) return;
-  store(offset(row, column), glyph);
-}
-
-void ScreenModel::putGlyphs(int row, int column, std::string_view glyphs) {
-  if (row < 1 || row > kGridRows || glyphs.empty()) return;
   const std::size_t at = offset(row, column);
-  // The glyphs that get columns of their own, then the one that stays in 79.
-  const auto room = static_cast<std::size_t>(kGridColumns - column);
-  const std::size_t stepping = glyphs.size() < room ? glyphs.size() : room;
-  for (std::size_t next = 0; next < stepping; ++next) {
-    store(at + next, static_cast<unsigned char>(glyphs[next]));
-  }
-  if (glyphs.size() > stepping) store(at + stepping, static_cast<unsigned char>(glyphs.back()));
+  glyphs_[at] = static_cast<char>(glyph);
+  attributes_[at] = attributeOf(pen.foreground, pen.background);
 }
 
 }  // namespace tavik

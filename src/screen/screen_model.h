@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "services/byte_block.h"
+#include "services/console.h"
+#include "services/numbers.h"
 
 namespace tavik {
 
@@ -43,6 +45,20 @@ constexpr unsigned char attributeOf(int foreground, int background) {
   return static_cast<unsigned char>(foreground | background << 4);
 }
 
+// The column after `count` glyphs drawn from `column` (1-79): each advances the
+// column by one, which then holds at 79, so that further glyphs land there,
+// each over the one before.
+constexpr int columnAfter(int column, std::size_t count) {
+  return columnAfter(column, count, kGridColumns);
+}
+
+// The same for one glyph drawn from the cursor's column, any real: one more,
+// narrowed to single precision (which stops as narrowToSingle does), held at 79.
+inline float columnAfter(float column) {
+  const float next = narrowToSingle(static_cast<double>(column) + 1.0);
+  return next > static_cast<float>(kGridColumns) ? static_cast<float>(kGridColumns) : next;
+}
+
 class ScreenModel {
  public:
   ScreenModel() { reset(); }
@@ -55,36 +71,21 @@ class ScreenModel {
   // has had the position accepted by the console. Rows 24-25 and column 80 have no
   // cells: there the glyph is shown, not kept.
   void putGlyph(unsigned char glyph);
-  // Stores the bytes of `glyphs` in the pen's colours along row `row`, from
-  // `column` (1-79) on: each in the next column up to 79, where the rest
-  // overwrite one another, so that the last of them stays. That is what putGlyph
-  // does for each glyph in turn as the column advances and holds at 79. A row
-  // outside 1-23 keeps nothing; the cursor stays.
-  void putGlyphs(int row, int column, std::string_view glyphs);
-  // putGlyphs for a run followed in memory by at least block::kSize readable
-  // bytes, as in a padded line: the same result, stored sixteen cells at a time.
-  void putPaddedGlyphs(int row, int column, std::string_view glyphs) {
-    if (row < 1 || row > kGridRows || glyphs.empty()) return;
-    if (column + static_cast<int>(glyphs.size()) - 1 > kGridColumns) {
-      putGlyphs(row, column, glyphs);
-      return;
-    }
-    for (std::size_t done = 0; done < glyphs.size(); done += block::kSize) {
-      const std::size_t rest = glyphs.size() - done;
-      putShortRun(row, column + static_cast<int>(done), glyphs.data() + done,
-                  rest < block::kSize ? rest : block::kSize,
-                  attributeOf(pen.foreground, pen.background));
-    }
-  }
-  // Stores `count` glyphs (1 to 16) from `glyphs`, which has a block of
-  // readable bytes, in the colours of `attribute` along row `row` (1-23) from
-  // `column` on, where column + count - 1 <= 79: one block store for each plane.
-  void putShortRun(int row, int column, const char* glyphs, std::size_t count,
-                   unsigned char attribute) {
+  // Stores `glyphs`, at least one, in the colours of `attribute` along row
+  // `row` (1-23) from `column` (1-79), glyph i in column columnAfter(column,
+  // i): what putGlyph does for each in turn as the column advances, so that of
+  // those that reach column 79 the last one stays. The cursor stays.
+  void putGlyphs(int row, int column, PaddedText glyphs, unsigned char attribute) {
+    // The glyphs before the last each take a column of their own; the last
+    // one lands after them, in a column of its own too unless it is held.
+    const auto along = static_cast<std::size_t>(columnAfter(column, glyphs.size() - 1) - column);
     const std::size_t at = offset(row, column);
-    const block::FirstBytes first = block::firstBytes(count);
-    block::copyFirst(glyphs_.data() + at, glyphs, first);
-    block::fillFirst(attributes_.data() + at, attribute, first);
+    std::size_t done = 0;
+    for (; along - done >= block::kSize; done += block::kSize) {
+      storeBlock(at + done, glyphs.data() + done, attribute, block::firstBytes(block::kSize));
+    }
+    storeBlock(at + done, glyphs.data() + done, attribute, block::firstBytes(along + 1 - done));
+    if (glyphs.size() > along + 1) glyphs_[at + along] = glyphs.back();
   }
   // Row 1-23, column 1-79.
   Cell cellAt(int row, int column) const {
@@ -107,9 +108,10 @@ class ScreenModel {
   static std::size_t offset(int row, int column) {
     return static_cast<std::size_t>(row - 1) * kRowStride + static_cast<std::size_t>(column - 1);
   }
-  void store(std::size_t at, unsigned char glyph) {
-    glyphs_[at] = static_cast<char>(glyph);
-    attributes_[at] = attributeOf(pen.foreground, pen.background);
+  void storeBlock(std::size_t at, const char* glyphs, unsigned char attribute,
+                  block::FirstBytes first) {
+    block::copyFirst(glyphs_.data() + at, glyphs, first);
+    block::fillFirst(attributes_.data() + at, attribute, first);
   }
   // The cells as two planes, glyphs and attributes, so that a run's glyphs and
   // colours are each one block store.

@@ -105,9 +105,6 @@ TEST(ScreenModel, GlyphRunStoresAlongTheRowAsEachGlyphWould) {
       {23, 79, "ABC"},
       {3, 78, "A"},
       {3, 78, "AB"},
-      {24, 3, "ABC"},
-      {0, 3, "ABC"},
-      {25, 1, "A"},
       {9, 1,
        std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                         "!#$%&()*+,-./:;<=>?@[]^_{|}~")},
@@ -121,7 +118,9 @@ TEST(ScreenModel, GlyphRunStoresAlongTheRowAsEachGlyphWould) {
       model->pen = Pen{12, 3, true, false};
       model->cursor = Cursor{static_cast<float>(c.row), static_cast<float>(c.column)};
     }
-    run.putGlyphs(c.row, c.column, c.glyphs);
+    PaddedBuffer glyphs;
+    run.putGlyphs(c.row, c.column, glyphs.hold(c.glyphs),
+                  attributeOf(run.pen.foreground, run.pen.background));
     // One glyph at a time, the column advancing and holding at 79.
     for (const char glyph : c.glyphs) {
       each.putGlyph(static_cast<unsigned char>(glyph));

@@ -3,14 +3,17 @@
 // only the first n bytes of a block. The scanning loops use these to find what
 // they look for without a branch per byte. Every function reads (and the stores
 // also write) all sixteen bytes of each block it is given: the caller sees to it
-// that they lie in memory it owns. SSE2 where the compiler has it, plain loops
-// with the same results elsewhere (or with TAVIK_PLAIN_BLOCKS defined).
+// that they lie in memory it owns (PaddedText says so of a text). SSE2 where the
+// compiler has it, portable loops with the same results elsewhere (or with
+// TAVIK_PORTABLE_BLOCKS defined).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
-#if defined(__SSE2__) && !defined(TAVIK_PLAIN_BLOCKS)
+#if defined(__SSE2__) && !defined(TAVIK_PORTABLE_BLOCKS)
 #define TAVIK_SSE2_BLOCKS 1
 #include <emmintrin.h>
 #endif
@@ -82,6 +85,9 @@ inline std::size_t bitCount(std::uint64_t bits) {
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
   return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
 }
+
+// The bits of a mask's first `count` bytes, count <= 16.
+inline std::uint32_t firstBitsMask(std::size_t count) { return (std::uint32_t{1} << count) - 1; }
 
 // The index of the lowest set bit of a mask that is not zero.
 inline std::size_t lowestBit(std::uint32_t mask) {
@@ -159,3 +165,63 @@ inline Words firstBytesAsWords(const char* at, std::size_t count) {
 inline void copyWhole(char* to, const char* from) { std::memcpy(to, from, kSize); }
 
 }  // namespace tavik::block
+
+namespace tavik {
+
+// A text followed in memory by at least kPadding readable bytes, whose values
+// do not matter, so that the block functions may read a whole block (and one
+// byte more) from anywhere in it. Every part of it keeps that guarantee: what
+// follows a part is the rest of the text, then the padding.
+class PaddedText {
+ public:
+  static constexpr std::size_t kPadding = 2 * block::kSize;
+
+  constexpr PaddedText() = default;
+  // `data` must be followed by kPadding readable bytes after its `size`.
+  constexpr PaddedText(const char* data, std::size_t size) : data_(data), size_(size) {}
+
+  constexpr const char* data() const { return data_; }
+  constexpr const char* end() const { return data_ + size_; }
+  constexpr std::size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr char back() const { return data_[size_ - 1]; }
+  constexpr std::string_view view() const { return {data_, size_}; }
+  // The `count` bytes from `index` on (index <= size(), index + count <= size()).
+  constexpr PaddedText part(std::size_t index, std::size_t count) const {
+    return {data_ + index, count};
+  }
+  // The bytes from `from` to `to`, both within the text.
+  constexpr PaddedText part(const char* from, const char* to) const {
+    return {from, static_cast<std::size_t>(to - from)};
+  }
+
+ private:
+  const char* data_ = "";
+  std::size_t size_ = 0;
+};
+
+// Memory that holds a copy of a text with the padding after it, reused from one
+// text to the next.
+class PaddedBuffer {
+ public:
+  // A copy of `text`, valid until the buffer next changes.
+  PaddedText hold(std::string_view text) {
+    clear();
+    append(text.data(), text.size());
+    return pad();
+  }
+  // The same, built piece by piece: clear, append in turn, then pad.
+  void clear() { bytes_.clear(); }
+  void append(const char* bytes, std::size_t length) { bytes_.append(bytes, length); }
+  std::size_t size() const { return bytes_.size(); }
+  PaddedText pad() {
+    const std::size_t size = bytes_.size();
+    bytes_.append(PaddedText::kPadding, '\0');
+    return {bytes_.data(), size};
+  }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace tavik

@@ -10,46 +10,19 @@ namespace tavik {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 // CR and LF, which the redirected stream writes as CR LF.
-bool isLineEndByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= '\r' && (byte == '\r' || byte == '\n');
-}
+bool isLineEndByte(char c) { return c == '\r' || c == '\n'; }
 
 // Column 81 is the pending line break after a write in column 80.
 constexpr int kPendingColumn = kConsoleColumns + 1;
 
 }  // namespace
 
-Console::Console(ConsoleSink& sink, ByteSink* redirected, int startRow, int startColumn)
-    : sink_(sink),
-      sinkShowsNothing_(dynamic_cast<NullConsoleSink*>(&sink) != nullptr),
-      quietStream_(redirected != nullptr && sinkShowsNothing_),
-      redirected_(redirected),
-      cursorRow_(std::clamp(startRow, 1, kConsoleRows)),
-      cursorColumn_(std::clamp(startColumn, 1, kConsoleColumns)) {
-  if (cursorRow_ == kConsoleRows) {
-    cursorRow_ = kConsoleRows - 1;
-    startScrollPending_ = true;
-  }
-}
+Console::Console(ConsoleSink& sink) : sink_(sink) {}
 
-void Console::scrollAtStart() {
-  startScrollPending_ = false;
-  scrollWindow();
-  sink_.cursorMoved(cursorRow_, cursorColumn_);
-}
-
-void Console::placeConsoleCursor(int row, int column, CallSite site) {
-  comeUp();
-  if (!acceptsCursorAt(row, column)) fatalStop(kIllegalFunctionCall, site);
-  moveCursor(row, column);
-}
+Console::Console(ByteSink& redirected) : sink_(nowhere_), redirected_(&redirected) {}
 
 void Console::clearConsole() {
-  comeUp();
   const ConsoleCell blank = blankCell();
   for (int row = windowTop_; row <= windowBottom_; ++row) cells_[rowIndex(row)].fill(blank);
   cells_[rowIndex(kConsoleRows)].fill(blank);
@@ -64,7 +37,6 @@ void Console::clearConsole() {
 }
 
 void Console::setTextWindow(int top, int bottom, CallSite site) {
-  comeUp();
   if (top < 1 || top > bottom || bottom > kConsoleRows) fatalStop(kIllegalFunctionCall, site);
   windowTop_ = top;
   windowBottom_ = bottom;
@@ -72,7 +44,6 @@ void Console::setTextWindow(int top, int bottom, CallSite site) {
 }
 
 void Console::printText(std::string_view text) {
-  comeUp();
   if (text.empty()) return;
   if (redirected_ != nullptr) {
     streamText(text);
@@ -88,84 +59,42 @@ void Console::printText(std::string_view text) {
 void Console::printLine(std::string_view text) {
   printText(text);
   if (redirected_ != nullptr) {
-    emit(kLineEnd);
-    streamColumn_ = 1;
+    streamLineEnd();
   } else {
     lineBreak();
   }
 }
 
-void Console::printGlyphsInTurn(int row, int column, int lastColumn, std::string_view glyphs) {
-  comeUp();
-  const auto placement = [&](std::size_t index) {
-    return index < static_cast<std::size_t>(lastColumn - column) ? column + static_cast<int>(index)
-                                                                 : lastColumn;
-  };
-  if (redirected_ == nullptr) {
-    // Each placement leaves a column of 80 at most, so no byte needs the
-    // fitting rule's line break.
-    for (std::size_t index = 0; index < glyphs.size(); ++index) {
-      moveCursor(row, placement(index));
-      printCharacter(static_cast<unsigned char>(glyphs[index]));
-    }
-    return;
-  }
-  // Placement alone moves the cursor here: to each position in turn, of which
-  // only the last stays.
-  if (glyphs.empty()) return;
-  const int finalColumn = placement(glyphs.size() - 1);
-  if (sinkShowsNothing_) {
-    moveCursor(row, finalColumn);
-  } else {
-    for (int next = column; next <= finalColumn; ++next) moveCursor(row, next);
-  }
-  streamGlyphs(glyphs);
-}
-
-void Console::streamGlyphs(std::string_view glyphs) {
-  // Printed one at a time, a byte gets a line break before it only once the
-  // stream's line holds 80 characters. So the bytes go out in pieces: up to the
-  // line's 80th character or up to a CR or LF, which becomes CR LF.
-  while (!glyphs.empty()) {
-    if (streamColumn_ > kConsoleColumns) {
-      emit(kLineEnd);
-      streamColumn_ = 1;
-    }
-    const std::size_t room = std::min(glyphs.size(), kConsoleColumns + 1 - streamColumn_);
-    std::size_t plain = 0;
-    while (plain < room && !isLineEndByte(glyphs[plain])) ++plain;
-    if (plain == 0) {
-      emit(kLineEnd);
-      streamColumn_ = 1;
-      glyphs.remove_prefix(1);
-      continue;
-    }
-    emit(glyphs.substr(0, plain));
-    streamColumn_ += plain;
-    glyphs.remove_prefix(plain);
+void Console::printGlyphsInTurn(int row, int column, int lastColumn, PaddedText glyphs) {
+  // Each placement leaves a column of 80 at most, so no byte needs the fitting
+  // rule's line break.
+  for (std::size_t index = 0; index < glyphs.size(); ++index) {
+    moveCursor(row, columnAfter(column, index, lastColumn));
+    printCharacter(static_cast<unsigned char>(glyphs.data()[index]));
   }
 }
 
-void Console::emit(std::string_view bytes) {
-  if (batches_ == 0) {
-    redirected_->write(bytes);
-    return;
+void Console::streamText(std::string_view text) {
+  if (streamColumn_ != 1 && text.size() > streamRoom()) streamLineEnd();
+  // Runs without CR or LF go out as they are; each CR or LF becomes CR LF.
+  while (!text.empty()) {
+    std::size_t run = 0;
+    while (run < text.size() && !isLineEndByte(text[run])) ++run;
+    redirected_->write(text.substr(0, run));
+    streamColumn_ += run;
+    if (run == text.size()) return;
+    streamLineEnd();
+    text.remove_prefix(run + 1);
   }
-  if (bytes.size() > pending_.size() - pendingSize_) {
-    flushStream();
-    if (bytes.size() > pending_.size()) {
-      redirected_->write(bytes);
-      return;
-    }
-  }
-  std::memcpy(pending_.data() + pendingSize_, bytes.data(), bytes.size());
-  pendingSize_ += bytes.size();
 }
 
-void Console::flushStream() {
-  if (pendingSize_ == 0) return;
-  redirected_->write(std::string_view(pending_.data(), pendingSize_));
-  pendingSize_ = 0;
+void Console::streamGlyphsInTurn(std::string_view glyphs) {
+  for (std::size_t index = 0; index < glyphs.size(); ++index) streamText(glyphs.substr(index, 1));
+}
+
+void Console::streamLineEnd() {
+  redirected_->write("\r\n");
+  streamColumn_ = 1;
 }
 
 void Console::printNumberLine(double value) { printLine(numberText(value) + ' '); }
@@ -250,13 +179,6 @@ void Console::scrollWindow() {
   sink_.scrolled(windowTop_, windowBottom_, blank);
 }
 
-void Console::moveCursor(int row, int column) {
-  if (row == cursorRow_ && column == cursorColumn_) return;
-  cursorRow_ = row;
-  cursorColumn_ = column;
-  sink_.cursorMoved(row, column);
-}
-
 bool Console::insideWindow() const {
   return cursorRow_ >= windowTop_ && cursorRow_ <= windowBottom_;
 }
@@ -264,26 +186,6 @@ bool Console::insideWindow() const {
 ConsoleCell Console::blankCell() const {
   return ConsoleCell{' ', static_cast<std::uint8_t>(foreground_),
                      static_cast<std::uint8_t>(background_)};
-}
-
-void Console::streamText(std::string_view text) {
-  if (streamColumn_ != 1 && (streamColumn_ - 1) + text.size() > kConsoleColumns) {
-    emit(kLineEnd);
-    streamColumn_ = 1;
-  }
-  // Plain runs go out as they are; each CR or LF becomes CR LF.
-  std::size_t runStart = 0;
-  for (std::size_t index = 0; index < text.size(); ++index) {
-    if (text[index] != '\r' && text[index] != '\n') continue;
-    if (index > runStart) emit(text.substr(runStart, index - runStart));
-    emit(kLineEnd);
-    streamColumn_ = 1;
-    runStart = index + 1;
-  }
-  if (runStart < text.size()) {
-    emit(text.substr(runStart));
-    streamColumn_ += text.size() - runStart;
-  }
 }
 
 namespace {

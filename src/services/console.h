@@ -1,8 +1,8 @@
 #pragma once
 // The 80 by 25 text console as a model in memory: cells, cursor, colours and a
 // scrolling text window, with the range checks and print rules the program
-// relies on. It draws nothing itself: a ConsoleSink shows it, and with standard
-// output redirected the print operations write their bytes to a ByteSink instead.
+// relies on. It draws nothing itself: a ConsoleSink shows it, or, with standard
+// output redirected, the print operations write their bytes to a ByteSink instead.
 
 #include <array>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "services/byte_block.h"
+#include "services/byte_sink.h"
 #include "services/fatal_stop.h"
 
 namespace tavik {
@@ -52,31 +53,29 @@ class NullConsoleSink final : public ConsoleSink {
   void beep() override {}
 };
 
-// A destination for bytes, such as redirected standard output.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual void write(std::string_view bytes) = 0;
-};
+// The column after `count` glyphs drawn along a row from `column` (at most
+// `lastColumn`): each advances it by one, and it then holds at `lastColumn`.
+constexpr int columnAfter(int column, std::size_t count, int lastColumn) {
+  const std::int64_t next = column + static_cast<std::int64_t>(count);
+  return next < lastColumn ? static_cast<int>(next) : lastColumn;
+}
 
 // Every row, column and colour arrives as an integer that the caller rounded with
 // roundToInt16 (which stops with "Overflow" first); a value outside the accepted
 // range stops the run with "Illegal function call" before anything changes.
+// The cursor starts at row 1, column 1.
 class Console {
  public:
-  // `sink` is not owned and must outlive the console. With `redirected` not null,
-  // print operations write their bytes there and leave cells and cursor alone.
-  // The cursor starts at startRow, startColumn (where the shell left it), taken
-  // to the nearest cell of the 80 by 25 console; on row 25 it moves to row 24 and
-  // the window scrolls up by one row just before the first operation.
-  explicit Console(ConsoleSink& sink, ByteSink* redirected = nullptr, int startRow = 1,
-                   int startColumn = 1);
+  // A console shown on `sink`, which is not owned and must outlive it.
+  explicit Console(ConsoleSink& sink);
+  // A console whose print operations write their bytes to `redirected` (not
+  // owned) instead, and leave cells and cursor alone; it is shown nowhere.
+  explicit Console(ByteSink& redirected);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   // Accepts foreground 0-31 and background 0-15 (each first 0-255).
   void setConsoleColors(int foreground, int background, CallSite site = CallSite::here()) {
-    comeUp();
     if (static_cast<unsigned>(foreground) > 31 || static_cast<unsigned>(background) > 15) {
       fatalStop(kIllegalFunctionCall, site);
     }
@@ -84,7 +83,10 @@ class Console {
     background_ = background;
   }
   // Accepts a row of the text window or row 25, and a column 1-80 (each first 0-255).
-  void placeConsoleCursor(int row, int column, CallSite site = CallSite::here());
+  void placeConsoleCursor(int row, int column, CallSite site = CallSite::here()) {
+    if (!acceptsCursorAt(row, column)) fatalStop(kIllegalFunctionCall, site);
+    moveCursor(row, column);
+  }
   // Blanks the text window and row 25 in the current colours; cursor to the
   // window's top row, column 1.
   void clearConsole();
@@ -98,65 +100,22 @@ class Console {
   void printLine(std::string_view text);
   // The number text of `value`, one blank and a line break.
   void printNumberLine(double value);
-  // A run of glyphs drawn along a row in one call: the same as, for each byte
-  // of `glyphs` in turn, placeConsoleCursor(row, min(column + index, lastColumn))
-  // and then printText of that one byte. The caller has had the row, with
-  // `column` <= `lastColumn` <= 80, taken by acceptsCursorAt, which then takes
-  // every one of these positions.
-  void printGlyphsAt(int row, int column, int lastColumn, std::string_view glyphs) {
-    // Redirected output that no sink shows, within a batch, as with standard
-    // output on a file: of the placements only the last one stays, and nothing
-    // is told about them.
-    if (streamIsQuiet() && gatherPlainGlyphs(glyphs)) {
-      cursorRow_ = row;
-      const int last = column + static_cast<int>(glyphs.size()) - 1;
-      cursorColumn_ = last < lastColumn ? last : lastColumn;
+  // A run of glyphs, at least one, drawn along a row in one call: the same as,
+  // for each byte i of `glyphs` in turn, placeConsoleCursor(row,
+  // columnAfter(column, i, lastColumn)) and then printText of that one byte.
+  // The caller has had the row, with `column` <= `lastColumn` <= 80, taken by
+  // acceptsCursorAt, which then takes every one of these positions.
+  void printGlyphsAt(int row, int column, int lastColumn, PaddedText glyphs) {
+    if (redirected_ == nullptr) {
+      printGlyphsInTurn(row, column, lastColumn, glyphs);
       return;
     }
-    printGlyphsInTurn(row, column, lastColumn, glyphs);
+    // Placement alone moves the cursor of a redirected console, and only the
+    // last one stays; nothing shows the ones before.
+    cursorRow_ = row;
+    cursorColumn_ = columnAfter(column, glyphs.size() - 1, lastColumn);
+    streamGlyphs(glyphs);
   }
-  // The redirected stream's gathering buffer, lent to a scanner that writes
-  // runs of glyphs into it itself, the bytes printGlyphsAt would write for
-  // them, and calls no operation of the console until it gives the buffer back.
-  // Lent only for a quiet stream (redirected, shown nowhere) within a batch,
-  // where nothing else watches those runs; false otherwise. `next` may advance
-  // to `limit`, and a block store may write block::kSize bytes from any `next`
-  // up to `limit`. `column` is the stream's column: that of the next byte, 1-81.
-  struct LentStream {
-    char* next;
-    char* limit;
-    std::size_t column;
-  };
-  bool lendStream(LentStream& stream) {
-    if (!streamIsQuiet()) return false;
-    // A nearly full buffer goes out first, so that a loan is worth taking.
-    if (pendingSize_ > pending_.size() / 2) flushStream();
-    stream = {pending_.data() + pendingSize_, pending_.data() + pending_.size() - block::kSize,
-              streamColumn_};
-    return true;
-  }
-  // Takes the buffer back with the bytes up to stream.next and its column.
-  void takeStreamBack(const LentStream& stream) {
-    pendingSize_ = static_cast<std::size_t>(stream.next - pending_.data());
-    streamColumn_ = stream.column;
-  }
-
-  // While one exists, the bytes for the redirected stream gather in the console
-  // and reach the ByteSink together when it ends, also when a stop unwinds
-  // through it: the same bytes in the same order, in a few large writes rather
-  // than one for each run of glyphs. Batches may nest.
-  class StreamBatch {
-   public:
-    explicit StreamBatch(Console& console) : console_(console) { ++console_.batches_; }
-    ~StreamBatch() {
-      if (--console_.batches_ == 0) console_.flushStream();
-    }
-    StreamBatch(const StreamBatch&) = delete;
-    StreamBatch& operator=(const StreamBatch&) = delete;
-
-   private:
-    Console& console_;
-  };
 
   // Whether placeConsoleCursor would take this position now.
   bool acceptsCursorAt(int row, int column) const {
@@ -174,66 +133,73 @@ class Console {
   int windowBottom() const { return windowBottom_; }
 
  private:
+  NullConsoleSink nowhere_;  // what a redirected console is shown on
   ConsoleSink& sink_;
-  bool sinkShowsNothing_;  // a NullConsoleSink: no need to tell it every step
-  bool quietStream_;       // redirected, and the sink shows nothing
-  ByteSink* redirected_;
+  ByteSink* redirected_ = nullptr;
   std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
-  int cursorRow_;
-  int cursorColumn_;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
   int foreground_ = 7;
   int background_ = 0;
   int windowTop_ = 1;
   int windowBottom_ = 24;
-  std::size_t streamColumn_ = 1;     // column of the next byte in the redirected stream
-  bool startScrollPending_ = false;  // started on row 25: scroll before the first operation
-  int batches_ = 0;                  // StreamBatch objects alive
-  std::array<char, 4096> pending_;   // redirected bytes gathered within a batch
-  std::size_t pendingSize_ = 0;
+  std::size_t streamColumn_ = 1;  // column of the next byte in the redirected stream's line
 
   static constexpr std::size_t rowIndex(int row) { return static_cast<std::size_t>(row - 1); }
   static constexpr std::size_t columnIndex(int column) {
     return static_cast<std::size_t>(column - 1);
   }
-  // Before every operation: the scroll of a console that started on row 25.
-  void comeUp() {
-    if (startScrollPending_) scrollAtStart();
-  }
-  void scrollAtStart();
-  // Redirected, shown nowhere, within a batch, with the start's scroll done:
-  // runs of glyphs may then go to the stream without the steps of printing.
-  bool streamIsQuiet() const { return quietStream_ && batches_ > 0 && !startScrollPending_; }
-  void printGlyphsInTurn(int row, int column, int lastColumn, std::string_view glyphs);
-  // Gathers, within a batch, glyphs that fit the rest of the stream's line and
-  // hold no CR or LF: printed one at a time they go out unchanged. False, with
-  // nothing gathered, for any others.
-  bool gatherPlainGlyphs(std::string_view glyphs) {
-    if (glyphs.empty() || streamColumn_ - 1 + glyphs.size() > kConsoleColumns ||
-        glyphs.size() > pending_.size() - pendingSize_) {
-      return false;
-    }
-    char* const out = pending_.data() + pendingSize_;
-    for (std::size_t index = 0; index < glyphs.size(); ++index) {
-      const char c = glyphs[index];
-      if (c == '\r' || c == '\n') return false;
-      out[index] = c;
-    }
-    pendingSize_ += glyphs.size();
-    streamColumn_ += glyphs.size();
-    return true;
-  }
+  void printGlyphsInTurn(int row, int column, int lastColumn, PaddedText glyphs);
   void printCharacter(unsigned char c);
   void writeGlyph(unsigned char byte);
   void lineBreak();
   void scrollWindow();
-  void moveCursor(int row, int column);
+  void moveCursor(int row, int column) {
+    if (row == cursorRow_ && column == cursorColumn_) return;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    if (redirected_ == nullptr) sink_.cursorMoved(row, column);
+  }
   bool insideWindow() const;
   ConsoleCell blankCell() const;
+
+  // The redirected stream. Its line holds 80 characters, each byte one of them;
+  // a CR or LF is written as CR LF and starts a new line.
+  // A long print call may have passed the line's end.
+  std::size_t streamRoom() const {
+    return streamColumn_ <= kConsoleColumns ? kConsoleColumns + 1 - streamColumn_ : 0;
+  }
+  // The bytes of one print call, after a CR LF of their own when they would
+  // pass the line's end.
   void streamText(std::string_view text);
-  void streamGlyphs(std::string_view glyphs);
-  // Bytes for the redirected stream: to the ByteSink, or gathered in a batch.
-  void emit(std::string_view bytes);
-  void flushStream();
+  // Glyphs printed one at a time, each its own print call: a glyph past the
+  // line's end starts the next line. Inline for nearly every run: a short one
+  // without CR or LF, which the stream takes as it is, with one CR LF where
+  // the line ends within it.
+  void streamGlyphs(PaddedText glyphs) {
+    const std::size_t count = glyphs.size();
+    const std::size_t room = streamRoom();
+    if (count > block::kSize ||
+        (block::anyOfMask(glyphs.data(), '\r', '\n') & block::firstBitsMask(count)) != 0) {
+      streamGlyphsInTurn(glyphs.view());
+      return;
+    }
+    char* out = redirected_->reserve(2 * block::kSize + 2);
+    block::copyWhole(out, glyphs.data());
+    if (count <= room) {
+      redirected_->commit(out + count);
+      streamColumn_ += count;
+      return;
+    }
+    out += room;
+    *out++ = '\r';
+    *out++ = '\n';
+    block::copyWhole(out, glyphs.data() + room);
+    redirected_->commit(out + (count - room));
+    streamColumn_ = 1 + count - room;
+  }
+  void streamGlyphsInTurn(std::string_view glyphs);
+  void streamLineEnd();
 };
 
 // The text printNumberLine shows for `value`, without its trailing blank:

@@ -373,24 +373,6 @@ TEST(Console, CursorCodesMoveInsideTheWindow) {
   }
 }
 
-TEST(Console, StartOnTheLastRowScrollsBeforeTheFirstOperation) {
-  RecordingSink sink;
-  Console console{sink, nullptr, 25, 7};
-  EXPECT_EQ(console.cursorRow(), 24);
-  EXPECT_EQ(console.cursorColumn(), 7);
-  EXPECT_EQ(sink.events, Events{});
-  console.setConsoleColors(1, 2);
-  console.printText("a");
-  EXPECT_EQ(sink.events,
-            (Events{"scroll 1 24 7 0", "cursor 24 7", "cell 24 7 97 1 2", "cursor 24 8"}));
-
-  RecordingSink otherSink;
-  Console other{otherSink, nullptr, 12, 90};  // a wider terminal: taken to column 80
-  EXPECT_EQ(other.cursorColumn(), 80);
-  other.clearConsole();
-  EXPECT_EQ(otherSink.events, (Events{"clear 1 25 7 0", "cursor 1 1"}));
-}
-
 TEST(Console, NumberLineIsTheNumberTextABlankAndALineBreak) {
   NullConsoleSink sink;
   Console console{sink};
@@ -476,20 +458,26 @@ TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
        "ABCDEFG"},
       {"redirected, from the stream's 80th character", true, std::string(79, 'p'), 2, 40, 80, "AB"},
       {"redirected, CR and LF", true, std::string(78, 'p'), 2, 5, 80, "a\rb\nc\r\nd\te"},
+      {"redirected, a full line before", true, std::string(80, 'p'), 2, 5, 80, "ab"},
+      {"redirected, longer than a block, over the line's end", true, std::string(70, 'p'), 2, 1, 80,
+       "ABCDEFGHIJKLMNOPQRSTU"},
+      {"redirected, longer than a line", true, "p", 2, 1, 80, std::string(170, 'q')},
+      {"redirected, after a text that passed the line's end", true, std::string(90, 'p'), 2, 1, 80,
+       "ab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // A sink that shows nothing is told less, and must end in the same state.
-    const auto run = [&](bool asRun, bool recording = true) {
-      RecordingSink recordingSink;
-      NullConsoleSink nullSink;
-      ConsoleSink& sink = recording ? static_cast<ConsoleSink&>(recordingSink) : nullSink;
+    const auto run = [&](bool asRun) {
+      RecordingSink sink;
       StringByteSink out;
-      Console console{sink, c.redirected ? &out : nullptr};
+      Console shown{sink};
+      Console redirected{out};
+      Console& console = c.redirected ? redirected : shown;
       console.setConsoleColors(14, 1);
       console.printText(c.before);
+      PaddedBuffer glyphs;
       if (asRun) {
-        console.printGlyphsAt(c.row, c.column, c.lastColumn, c.glyphs);
+        console.printGlyphsAt(c.row, c.column, c.lastColumn, glyphs.hold(c.glyphs));
       } else {
         for (std::size_t index = 0; index < c.glyphs.size(); ++index) {
           console.placeConsoleCursor(c.row,
@@ -497,112 +485,19 @@ TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
           console.printText(c.glyphs.substr(index, 1));
         }
       }
-      ConsoleState state{recordingSink.events, out.bytes, "", console.cursorRow(),
-                         console.cursorColumn()};
+      ConsoleState state{sink.events, out.bytes(), "", console.cursorRow(), console.cursorColumn()};
       for (int row = 1; row <= kConsoleRows; ++row) state.cells += rowText(console, row);
       return state;
     };
     EXPECT_EQ(run(true), run(false));
-    EXPECT_EQ(run(true, false), run(false, false));
   }
-}
-
-// Each write the console makes, kept apart.
-class WriteLog final : public ByteSink {
- public:
-  void write(std::string_view bytes) override { writes.emplace_back(bytes); }
-  std::string bytes() const {
-    std::string all;
-    for (const auto& write : writes) all += write;
-    return all;
-  }
-  std::vector<std::string> writes;
-};
-
-TEST(RedirectedConsole, BatchHandsItsBytesOnTogetherWhenItEnds) {
-  // The same prints with and without a batch, the second time well past the
-  // batch's own buffer: the same bytes, and within the batch no write at all.
-  const auto prints = [](Console& console, int rounds) {
-    for (int round = 0; round < rounds; ++round) {
-      console.printGlyphsAt(3, 1, 80, "ABCDEFGHIJ");
-      console.printGlyphsAt(3, 75, 79, "KLMNOPQ\r\nR");
-      console.printLine("UNKNOWN COLOR CODE!!!!");
-    }
-  };
-  for (const int rounds : {1, 200}) {
-    SCOPED_TRACE(rounds);
-    NullConsoleSink sink;
-    WriteLog plain;
-    Console plainConsole{sink, &plain};
-    prints(plainConsole, rounds);
-    WriteLog batched;
-    Console batchedConsole{sink, &batched};
-    {
-      const Console::StreamBatch batch(batchedConsole);
-      prints(batchedConsole, 1);
-      EXPECT_TRUE(batched.writes.empty());
-      prints(batchedConsole, rounds - 1);
-    }
-    EXPECT_EQ(batched.bytes(), plain.bytes());
-    EXPECT_EQ(batchedConsole.cursorColumn(), plainConsole.cursorColumn());
-    EXPECT_LT(batched.writes.size(), plain.writes.size());
-  }
-  // A stop that unwinds through the batch finds its bytes already handed on.
-  NullConsoleSink sink;
-  WriteLog out;
-  Console console{sink, &out};
-  EXPECT_EQ(stopMessage([&] {
-              const Console::StreamBatch batch(console);
-              console.printGlyphsAt(1, 1, 80, "AB");
-              fatalStop(kOverflow);
-            }),
-            kOverflow);
-  EXPECT_EQ(out.bytes(), "AB");
-}
-
-TEST(RedirectedConsole, LendsItsStreamOnlyWhereNothingElseWatches) {
-  NullConsoleSink nowhere;
-  RecordingSink recorded;
-  WriteLog out;
-  Console::LentStream stream;
-  Console onTerminal{nowhere};
-  Console shown{recorded, &out};
-  Console startsOnLastRow{nowhere, &out, 25, 1};
-  Console quiet{nowhere, &out};
-  {
-    const Console::StreamBatch batches[] = {Console::StreamBatch(onTerminal),
-                                            Console::StreamBatch(shown),
-                                            Console::StreamBatch(startsOnLastRow)};
-    EXPECT_FALSE(onTerminal.lendStream(stream));
-    EXPECT_FALSE(shown.lendStream(stream));
-    EXPECT_FALSE(startsOnLastRow.lendStream(stream));
-  }
-  EXPECT_FALSE(quiet.lendStream(stream));  // outside a batch
-  {
-    const Console::StreamBatch batch(quiet);
-    quiet.printGlyphsAt(1, 1, 80, "ab");
-    ASSERT_TRUE(quiet.lendStream(stream));
-    EXPECT_EQ(stream.column, 3u);
-    EXPECT_GE(stream.limit - stream.next, 1024);
-    // The borrower writes 78 more bytes and leaves the stream's line full.
-    std::memset(stream.next, 'c', 78);
-    stream.next += 78;
-    stream.column = 81;
-    quiet.takeStreamBack(stream);
-    EXPECT_TRUE(out.writes.empty());
-    // The next byte starts a line of its own, as after any full line.
-    quiet.printGlyphsAt(1, 1, 80, "d");
-  }
-  EXPECT_EQ(out.bytes(), "ab" + std::string(78, 'c') + "\r\nd");
 }
 
 TEST(RedirectedConsole, UsageLinesArriveAsLinesWithCrLf) {
-  RecordingSink sink;
   StringByteSink out;
-  Console console{sink, &out};
+  Console console{out};
   for (const auto line : kUsageLines) console.printLine(line);
-  EXPECT_EQ(out.bytes, usageBytes());
-  EXPECT_EQ(sink.events, Events{});
+  EXPECT_EQ(out.bytes(), usageBytes());
   EXPECT_EQ(console.cursorRow(), 1);
   EXPECT_EQ(console.cursorColumn(), 1);
   EXPECT_EQ(rowText(console, 1), blanks(80));
@@ -631,42 +526,37 @@ TEST(RedirectedConsole, FittingRuleCountsTheStreamsColumn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingSink sink;
     StringByteSink out;
-    Console console{sink, &out};
+    Console console{out};
     console.placeConsoleCursor(3, 3);
-    sink.events.clear();
     for (const auto& text : c.texts) console.printText(text);
-    EXPECT_EQ(out.bytes, c.bytes);
-    EXPECT_EQ(sink.events, Events{});
+    EXPECT_EQ(out.bytes(), c.bytes);
     EXPECT_EQ(console.cursorRow(), 3);
     EXPECT_EQ(console.cursorColumn(), 3);
   }
 }
 
 TEST(RedirectedConsole, NumberLineGoesToTheStream) {
-  NullConsoleSink sink;
   StringByteSink out;
-  Console console{sink, &out};
+  Console console{out};
   console.printText("x");
   console.printNumberLine(7);
-  EXPECT_EQ(out.bytes, "x 7 \r\n");
+  EXPECT_EQ(out.bytes(), "x 7 \r\n");
 }
 
 TEST(RedirectedConsole, PlacementColoursAndWindowStillChangeTheModel) {
-  RecordingSink sink;
   StringByteSink out;
-  Console console{sink, &out};
+  Console console{out};
   console.setTextWindow(1, 23);
   EXPECT_EQ(stopMessage([&] { console.placeConsoleCursor(24, 1); }), kIllegalFunctionCall);
   console.placeConsoleCursor(25, 1);
+  EXPECT_EQ(console.cursorRow(), 25);
   console.setConsoleColors(11, 0);
   console.clearConsole();
   EXPECT_EQ(console.foreground(), 11);
   EXPECT_EQ(console.cursorRow(), 1);
-  EXPECT_EQ(out.bytes, "");
-  EXPECT_EQ(sink.events,
-            (Events{"cursor 25 1", "clear 1 23 11 0", "clear 25 25 11 0", "cursor 1 1"}));
+  EXPECT_EQ(console.cellAt(25, 80), (ConsoleCell{' ', 11, 0}));
+  EXPECT_EQ(out.bytes(), "");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -225,7 +224,10 @@ struct TextFiles::OpenFile {
         writing(writing),
         device(device),
         inode(inode),
-        buffer(new char[kBufferSize + kLinePadding]) {}
+        buffer(new char[kBufferSize + PaddedText::kPadding]) {
+    // The padding after the buffer makes each line in it a PaddedText.
+    std::memset(buffer.get() + kBufferSize, 0, PaddedText::kPadding);
+  }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
@@ -248,54 +250,87 @@ struct TextFiles::OpenFile {
     return got > 0;
   }
 
-  // Reading, at the start of a line: passes over the whole lines at the
-  // start of the buffer that need none of the finer rules, 64 bytes at a time,
-  // and returns how many; passLine takes the rest. A line qualifies when it
-  // ends in this buffer with the byte after its CR in it too, holds no NUL and
-  // no end-of-data byte, and is far shorter than the limit, and its CR does
-  // not follow a LF of the line: a CR right after a LF ends a line only when
-  // that LF ended the line before, right after its CR.
-  std::size_t passSimpleLines() {
-    const std::size_t limit = std::min(end > start ? end - 1 : start, plainUntil());
-    constexpr std::size_t kBlock = 64;
-    // A block without a CR this far from the line's start goes to passLine,
-    // which measures the line exactly.
-    constexpr std::size_t kFarFromStart = kLineLimit - 2 * kBlock;
-    std::size_t count = 0;
-    std::size_t lineStart = start;  // of the line the next CR ends
-    std::uint64_t lfCarry = 0;      // bit 0: the last byte of the block before is a LF
-    std::uint64_t crCarry = 0;      // bits 0-1: CRs in its last two bytes
-    for (std::size_t at = start; at + kBlock <= limit; at += kBlock) {
-      std::uint64_t crs = 0;
-      std::uint64_t lfs = 0;
-      for (std::size_t part = 0; part < kBlock / block::kSize; ++part) {
-        const char* const bytes = buffer.get() + at + part * block::kSize;
-        crs |= std::uint64_t{block::equalMask(bytes, '\r')} << (part * block::kSize);
-        lfs |= std::uint64_t{block::equalMask(bytes, '\n')} << (part * block::kSize);
+  // Reading: frames the next line, the data not having ended. A line that lies
+  // whole in the buffer, with the byte after its CR there too, holding no NUL,
+  // no end-of-data byte and no LF right before its CR, and far below the
+  // limit, as nearly every line does, is returned as a view into the buffer.
+  // Any other line goes to consume(bytes, length) in pieces, NUL bytes left
+  // out, and the view returned has no data.
+  template <class Consume>
+  std::string_view frameLine(CallSite site, Consume&& consume) {
+    if (start < end) {
+      const char* const from = buffer.get() + start;
+      const auto* cr = static_cast<const char*>(std::memchr(from, '\r', end - start));
+      if (cr != nullptr && cr + 1 < buffer.get() + end && (cr == from || cr[-1] != '\n')) {
+        const auto length = static_cast<std::size_t>(cr - from);
+        if (length < kLineLimit && firstNulOrEndMark() > start + length) {
+          start += length + (cr[1] == '\n' ? 2 : 1);
+          return {from, length};
+        }
       }
-      const std::uint64_t afterLf = lfs << 1 | lfCarry;
-      const std::uint64_t twoAfterCr = crs << 2 | crCarry;
-      if ((crs & afterLf & ~twoAfterCr) != 0) break;
-      // Without a branch on whether the block has a CR: most blocks of short
-      // lines have one, but not all.
-      if ((crs == 0) & (at + kBlock - lineStart >= kFarFromStart)) break;
-      count += block::bitCount(crs);
-      const std::size_t afterLastCr = at + static_cast<std::size_t>(64 - std::countl_zero(crs | 1));
-      lineStart = crs != 0 ? afterLastCr : lineStart;
-      lfCarry = lfs >> 63;
-      crCarry = crs >> 62;
     }
-    if (count > 0) {
-      // The byte after the last CR is in the buffer; a LF there belongs to it.
-      start = lineStart;
+    frameInPieces(site, consume);
+    return {};
+  }
+
+  // Reading: the general case of frameLine.
+  template <class Consume>
+  void frameInPieces(CallSite site, Consume&& consume) {
+    // The line's length so far, NUL bytes left out; it must stay below the limit.
+    std::size_t length = 0;
+    // Hands bytes of the line on in pieces without NUL bytes, refusing the line
+    // once it reaches the limit.
+    const auto add = [&](const char* from, const char* to) {
+      while (from < to) {
+        const char* const bufferStart = buffer.get();
+        const char* const nul =
+            bufferStart + nextOf('\0', nextNul, static_cast<std::size_t>(from - bufferStart));
+        const char* const pieceEnd = nul < to ? nul : to;
+        const auto pieceLength = static_cast<std::size_t>(pieceEnd - from);
+        if (length + pieceLength >= kLineLimit) fatalStop(kIllegalFunctionCall, site);
+        consume(from, pieceLength);
+        length += pieceLength;
+        from = nul < to ? nul + 1 : to;
+      }
+    };
+
+    // Whether the byte read just before, within this line, was a LF: a CR right
+    // after it is part of the line. A NUL between them counts as a byte.
+    bool afterLf = false;
+    for (;;) {
+      if (start == end && !fill(site)) return;
+      const char* from = buffer.get() + start;
+      const char* to = buffer.get() + end;
+      const auto* cr =
+          static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+      const char* stop = cr != nullptr ? cr : to;
+      const char* const mark = buffer.get() + nextOf(kEndOfData, nextMark, start);
+      if (mark < stop) stop = mark;
+      if (stop > from) {
+        add(from, stop);
+        afterLf = stop[-1] == '\n';
+        start += static_cast<std::size_t>(stop - from);
+      }
+      if (stop == to) continue;
+      if (*stop == kEndOfData) {
+        endOfData = true;
+        return;
+      }
+      ++start;  // the CR
+      if (afterLf) {
+        add(stop, stop + 1);
+        afterLf = false;
+        continue;
+      }
+      if (start == end && !fill(site)) return;
       if (buffer[start] == '\n') ++start;
+      return;
     }
-    return count;
   }
 
   // Reading: the index of the first NUL or end-of-data byte from `start` on,
-  // or end: the bytes before it need none of their rules.
-  std::size_t plainUntil() {
+  // or end.
+  std::size_t firstNulOrEndMark() {
     return std::min(nextOf('\0', nextNul, start), nextOf(kEndOfData, nextMark, start));
   }
 
@@ -433,134 +468,28 @@ void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink l
   }
 }
 
-bool TextFiles::atEndOfFile(int fileNumber, CallSite site) {
+TextFiles::OpenFile& TextFiles::openFile(int fileNumber, CallSite site) {
   if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
-  OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
-  if (file.writing) fatalStop(kBadFileMode, site);
-  return file.dataEnded(site);
+  return *files_[static_cast<std::size_t>(fileNumber)];
 }
 
-std::string TextFiles::readLine(int fileNumber, CallSite site) {
-  std::string line;
-  readLine(fileNumber, line, site);
-  return line;
-}
-
-template <class Consume>
-void TextFiles::passLine(int fileNumber, CallSite site, Consume&& consume) {
-  if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
-  OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
+PaddedText TextFiles::readLine(int fileNumber, PaddedBuffer& spill, CallSite site) {
+  OpenFile& file = openFile(fileNumber, site);
   if (file.writing || file.dataEnded(site)) fatalStop(kInputPastEndOfFile, site);
-
-  // The line's length so far, NUL bytes left out; it must stay below the limit.
-  std::size_t length = 0;
-  // Hands bytes of the line on in pieces without NUL bytes, refusing the line
-  // once it reaches the limit.
-  const auto add = [&](const char* from, const char* to) {
-    while (from < to) {
-      const char* const bufferStart = file.buffer.get();
-      const char* const nextNul =
-          bufferStart +
-          file.nextOf('\0', file.nextNul, static_cast<std::size_t>(from - bufferStart));
-      const char* const nul = nextNul < to ? nextNul : nullptr;
-      const char* pieceEnd = nul != nullptr ? nul : to;
-      const auto pieceLength = static_cast<std::size_t>(pieceEnd - from);
-      if (length + pieceLength >= kLineLimit) fatalStop(kIllegalFunctionCall, site);
-      consume(from, pieceLength);
-      length += pieceLength;
-      from = nul != nullptr ? nul + 1 : to;
-    }
-  };
-
-  // Whether the byte read just before, within this line, was a LF: a CR right
-  // after it is part of the line. A NUL between them counts as a byte.
-  bool afterLf = false;
-  for (;;) {
-    if (file.start == file.end && !file.fill(site)) return;
-    const char* from = file.buffer.get() + file.start;
-    const char* to = file.buffer.get() + file.end;
-    const auto* cr =
-        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
-    const char* stop = cr != nullptr ? cr : to;
-    const char* const mark = file.buffer.get() + file.nextOf(kEndOfData, file.nextMark, file.start);
-    if (mark < stop) stop = mark;
-    if (stop > from) {
-      add(from, stop);
-      afterLf = stop[-1] == '\n';
-      file.start += static_cast<std::size_t>(stop - from);
-    }
-    if (stop == to) continue;
-    if (*stop == kEndOfData) {
-      file.endOfData = true;
-      return;
-    }
-    ++file.start;  // the CR
-    if (afterLf) {
-      add(stop, stop + 1);
-      afterLf = false;
-      continue;
-    }
-    if (file.start == file.end && !file.fill(site)) return;
-    if (file.buffer[file.start] == '\n') ++file.start;
-    return;
-  }
-}
-
-void TextFiles::readLine(int fileNumber, std::string& line, CallSite site) {
-  line.clear();
-  try {
-    passLine(fileNumber, site,
-             [&line](const char* bytes, std::size_t length) { line.append(bytes, length); });
-  } catch (const std::bad_alloc&) {
-    fatalStop(kOutOfStringSpace, site);
-  }
-}
-
-std::string_view TextFiles::readLineInPlace(int fileNumber, std::string& spill, CallSite site) {
-  if (isOpen(fileNumber)) {
-    OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
-    // A line that ends with a CR in the buffer, with the byte after the CR in
-    // it too, that holds no NUL, no end-of-data byte and no LF right before
-    // its CR, is the buffer's own bytes: nearly every line of a picture.
-    if (!file.writing && !file.endOfData && file.start < file.end) {
-      const char* const from = file.buffer.get() + file.start;
-      const auto* cr = static_cast<const char*>(std::memchr(from, '\r', file.end - file.start));
-      if (cr != nullptr && cr + 1 < file.buffer.get() + file.end &&
-          (cr == from || cr[-1] != '\n')) {
-        const auto length = static_cast<std::size_t>(cr - from);
-        const std::size_t crIndex = file.start + length;
-        if (length < kLineLimit && file.plainUntil() > crIndex) {
-          file.start = crIndex + (cr[1] == '\n' ? 2 : 1);
-          return {from, length};
-        }
-      }
-    }
-  }
-  readLine(fileNumber, spill, site);
-  const std::size_t length = spill.size();
-  try {
-    spill.append(kLinePadding, '\0');
-  } catch (const std::bad_alloc&) {
-    fatalStop(kOutOfStringSpace, site);
-  }
-  return {spill.data(), length};
-}
-
-void TextFiles::skipLine(int fileNumber, CallSite site) {
-  passLine(fileNumber, site, [](const char*, std::size_t) {});
+  spill.clear();
+  const std::string_view whole = file.frameLine(
+      site, [&spill](const char* bytes, std::size_t length) { spill.append(bytes, length); });
+  // The read buffer's spare bytes after its end pad a line that lies in it.
+  if (whole.data() != nullptr) return {whole.data(), whole.size()};
+  return spill.pad();
 }
 
 std::size_t TextFiles::countLines(int fileNumber, CallSite site) {
-  if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
-  OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
+  OpenFile& file = openFile(fileNumber, site);
   if (file.writing) fatalStop(kBadFileMode, site);
   std::size_t count = 0;
-  for (;;) {
-    count += file.passSimpleLines();
-    if (file.dataEnded(site)) return count;
-    skipLine(fileNumber, site);
-    ++count;
-  }
+  for (; !file.dataEnded(site); ++count) file.frameLine(site, [](const char*, std::size_t) {});
+  return count;
 }
 
 void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/byte_block.h"
 #include "services/fatal_stop.h"
 
 namespace tavik {
@@ -52,33 +53,19 @@ class TextFiles {
   void openForWriting(std::string_view name, int fileNumber, LastLink lastLink = LastLink::kFollow,
                       CallSite site = CallSite::here());
 
-  // True when no further byte can be read; consumes nothing.
-  // Stops: "Bad file name or number" (not open), "Bad file mode" (open for writing).
-  bool atEndOfFile(int fileNumber, CallSite site = CallSite::here());
-
-  // The next line, without its line end.
-  // Stops: "Input past end of file" at the end of the data or on a file open for
-  // writing; "Illegal function call" for a line of 32767 bytes or more; "Out of
-  // string space" when memory runs out; "Permission denied" or "Path/File access
-  // error" when the system refuses the read (atEndOfFile likewise).
-  std::string readLine(int fileNumber, CallSite site = CallSite::here());
-  // The same, into `line` (its old content replaced), whose memory is reused:
-  // a reader of many lines allocates once.
-  void readLine(int fileNumber, std::string& line, CallSite site = CallSite::here());
-  // The next line as readLine reads it, as a view that stays valid until the
-  // next operation on the file or on `spill`, followed in memory by at least
-  // kLinePadding readable bytes: the read buffer's own bytes when the line lies
-  // there whole and plain, else a copy in `spill`, whose memory is reused.
-  // Stops as readLine does.
-  static constexpr std::size_t kLinePadding = 32;
-  std::string_view readLineInPlace(int fileNumber, std::string& spill,
-                                   CallSite site = CallSite::here());
-  // Passes over the next line exactly as readLine reads it (the same line ends,
-  // end of the data and stops, the line limit included) without keeping it:
-  // for a reader that only counts lines.
-  void skipLine(int fileNumber, CallSite site = CallSite::here());
-  // Passes over every line left, as skipLine does until atEndOfFile holds, and
-  // returns how many: for the pass that only counts them. Stops as those do.
+  // The next line, without its line end, as a view followed by padding, valid
+  // until the next operation on the file or on `spill`: the read buffer's own
+  // bytes when the line lies there whole, as nearly every line does, else a
+  // copy in `spill`.
+  // Stops: "Bad file name or number" (not open); "Input past end of file" at
+  // the end of the data or on a file open for writing; "Illegal function call"
+  // for a line of 32767 bytes or more; "Permission denied" or "Path/File
+  // access error" when the system refuses the read.
+  PaddedText readLine(int fileNumber, PaddedBuffer& spill, CallSite site = CallSite::here());
+  // Passes over every line left, each framed as readLine frames it (the same
+  // line ends, end of the data and stops, the line limit included), and
+  // returns how many: for the pass that only counts them.
+  // Stops: as readLine, with "Bad file mode" on a file open for writing.
   std::size_t countLines(int fileNumber, CallSite site = CallSite::here());
 
   // Writes the bytes of `text` (writeLine: then CR LF).
@@ -101,10 +88,8 @@ class TextFiles {
 
  private:
   struct OpenFile;
-  // The framing of readLine: hands the bytes of the next line, NUL bytes left
-  // out, to consume(bytes, length) in pieces.
-  template <class Consume>
-  void passLine(int fileNumber, CallSite site, Consume&& consume);
+  // The open file under `fileNumber`; stops with "Bad file name or number".
+  OpenFile& openFile(int fileNumber, CallSite site);
   std::array<std::unique_ptr<OpenFile>, 256> files_;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/reference_line_reader.h"
 #include "support/scratch_dir.h"
 #include "support/stop_message.h"
 
@@ -17,59 +18,43 @@ namespace {
 
 using namespace std::string_literals;
 
-// Every line of `name` until atEndOfFile holds.
+// The next line as a string; its padding must be there to read.
+std::string nextLine(TextFiles& files, int fileNumber, PaddedBuffer& spill) {
+  const PaddedText line = files.readLine(fileNumber, spill);
+  volatile char padding = 0;
+  for (std::size_t index = 0; index < PaddedText::kPadding; ++index) {
+    padding = static_cast<char>(padding ^ line.end()[index]);
+  }
+  return std::string(line.view());
+}
+
+// Every line of `name` as a run meets them: counted, then read again one at a
+// time into a buffer that starts out holding other text. A further read must
+// meet the end of the data.
 std::vector<std::string> readAllLines(TextFiles& files, const std::string& name) {
   files.openForReading(name, kSourceFileNumber);
-  std::vector<std::string> lines;
-  while (!files.atEndOfFile(kSourceFileNumber)) lines.push_back(files.readLine(kSourceFileNumber));
-  return lines;
-}
-
-// Every line of `name` as readLineInPlace gives them, until atEndOfFile holds.
-std::vector<std::string> readAllLinesInPlace(TextFiles& files, const std::string& name) {
-  files.openForReading(name, kSourceFileNumber);
-  std::vector<std::string> lines;
-  std::string spill = "other text";
-  while (!files.atEndOfFile(kSourceFileNumber)) {
-    lines.emplace_back(files.readLineInPlace(kSourceFileNumber, spill));
-  }
-  files.closeFile(kSourceFileNumber);
-  return lines;
-}
-
-// The lines of `name` read as readAllLines reads them, with every other one
-// passed over by skipLine instead (the first one when `skipFirst`): each read
-// line must be the one readLine would have read there.
-std::vector<std::string> readSkippingLines(TextFiles& files, const std::string& name,
-                                           bool skipFirst) {
-  files.openForReading(name, kSourceFileNumber);
-  std::vector<std::string> lines;
-  for (bool skip = skipFirst; !files.atEndOfFile(kSourceFileNumber); skip = !skip) {
-    if (skip) {
-      files.skipLine(kSourceFileNumber);
-      lines.emplace_back("(skipped)");
-    } else {
-      lines.push_back(files.readLine(kSourceFileNumber));
-    }
-  }
-  files.closeFile(kSourceFileNumber);
-  return lines;
-}
-
-// How many lines countLines passes over in `name`, which must leave the file
-// at its end.
-std::size_t countAllLines(TextFiles& files, const std::string& name) {
-  files.openForReading(name, kSourceFileNumber);
   const std::size_t count = files.countLines(kSourceFileNumber);
-  EXPECT_TRUE(files.atEndOfFile(kSourceFileNumber));
   files.closeFile(kSourceFileNumber);
-  return count;
+  files.openForReading(name, kSourceFileNumber);
+  PaddedBuffer spill;
+  spill.hold(std::string(1000, 'o'));
+  std::vector<std::string> lines;
+  for (std::size_t index = 0; index < count; ++index) {
+    lines.push_back(nextLine(files, kSourceFileNumber, spill));
+  }
+  EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill); }), kInputPastEndOfFile);
+  files.closeFile(kSourceFileNumber);
+  return lines;
 }
 
-std::vector<std::string> withEveryOtherSkipped(std::vector<std::string> lines, bool skipFirst) {
-  for (std::size_t index = skipFirst ? 0 : 1; index < lines.size(); index += 2) {
-    lines[index] = "(skipped)";
-  }
+// The lines of `bytes` as the test's own plain reader reads them, or the stop
+// it meets.
+std::vector<std::string> referenceLines(const std::string& bytes, std::string& stop) {
+  std::vector<std::string> lines;
+  stop = stopMessage([&] {
+    reference::LineReader reader(bytes);
+    while (!reader.atEndOfFile()) lines.push_back(reader.readLine());
+  });
   return lines;
 }
 
@@ -109,25 +94,6 @@ TEST(LineReader, FramesLines) {
     dir.write("IN.ANS", c.bytes);
     TextFiles files;
     EXPECT_EQ(readAllLines(files, "IN.ANS"), c.lines);
-    EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber); }), kInputPastEndOfFile);
-    EXPECT_TRUE(files.atEndOfFile(kSourceFileNumber));
-    // Again into one string that starts out holding other text.
-    files.closeFile(kSourceFileNumber);
-    files.openForReading("IN.ANS", kSourceFileNumber);
-    std::string line = longLine;
-    std::vector<std::string> lines;
-    while (!files.atEndOfFile(kSourceFileNumber)) {
-      files.readLine(kSourceFileNumber, line);
-      lines.push_back(line);
-    }
-    EXPECT_EQ(lines, c.lines);
-    files.closeFile(kSourceFileNumber);
-    for (const bool skipFirst : {true, false}) {
-      EXPECT_EQ(readSkippingLines(files, "IN.ANS", skipFirst),
-                withEveryOtherSkipped(c.lines, skipFirst));
-    }
-    EXPECT_EQ(countAllLines(files, "IN.ANS"), c.lines.size());
-    EXPECT_EQ(readAllLinesInPlace(files, "IN.ANS"), c.lines);
   }
 }
 
@@ -154,22 +120,15 @@ TEST(LineReader, FramesLinesAcrossReadBoundaries) {
       dir.write("IN.ANS", bytes);
       TextFiles files;
       EXPECT_EQ(readAllLines(files, "IN.ANS"), lines);
-      files.closeFile(kSourceFileNumber);
-      for (const bool skipFirst : {true, false}) {
-        EXPECT_EQ(readSkippingLines(files, "IN.ANS", skipFirst),
-                  withEveryOtherSkipped(lines, skipFirst));
-      }
-      EXPECT_EQ(countAllLines(files, "IN.ANS"), lines.size());
-      EXPECT_EQ(readAllLinesInPlace(files, "IN.ANS"), lines);
     }
   }
 }
 
-// Counting takes many lines at a time, and reading in place most lines, where
-// no finer rule applies: they must meet what line-by-line reading meets, with
-// LF CR pairs, CR CR, NULs, long lines and the end-of-data byte anywhere,
-// across the reads of the file too.
-TEST(LineReader, CountsTheLinesThatReadingMeets) {
+// Most lines are taken whole where they lie in the read buffer, the others
+// piece by piece: both must meet what the plain reader meets, with LF CR
+// pairs, CR CR, NULs, long lines and the end-of-data byte anywhere, across the
+// reads of the file too.
+TEST(LineReader, ReadsWhatThePlainReaderReads) {
   const std::string pieces[] = {"\r\n",
                                 "\r\n",
                                 "\r\n",
@@ -197,25 +156,13 @@ TEST(LineReader, CountsTheLinesThatReadingMeets) {
     ScratchDir dir;
     dir.write("IN.ANS", bytes);
     TextFiles files;
+    std::string expectedStop;
+    const std::vector<std::string> expected = referenceLines(bytes, expectedStop);
     files.openForReading("IN.ANS", kSourceFileNumber);
-    std::size_t expected = 0;
-    const std::string stepStop = stopMessage([&] {
-      while (!files.atEndOfFile(kSourceFileNumber)) {
-        files.skipLine(kSourceFileNumber);
-        ++expected;
-      }
-    });
+    EXPECT_EQ(stopMessage([&] { files.countLines(kSourceFileNumber); }), expectedStop);
     files.closeFile(kSourceFileNumber);
-    files.openForReading("IN.ANS", kSourceFileNumber);
-    std::size_t counted = 0;
-    const std::string countStop =
-        stopMessage([&] { counted = files.countLines(kSourceFileNumber); });
-    EXPECT_EQ(countStop, stepStop);
-    files.closeFile(kSourceFileNumber);
-    if (stepStop == "no stop") {
-      EXPECT_EQ(counted, expected);
-      const std::vector<std::string> inPlace = readAllLinesInPlace(files, "IN.ANS");
-      EXPECT_EQ(inPlace, readAllLines(files, "IN.ANS"));
+    if (expectedStop == "no stop") {
+      EXPECT_EQ(readAllLines(files, "IN.ANS"), expected);
     }
   }
 }
@@ -227,25 +174,18 @@ TEST(LineReader, RefusesLinesOf32767Bytes) {
   dir.write("LONG.ANS", std::string(32767, 'a') + "\r\n");
   dir.write("HUGE.ANS", std::string(1 << 20, '\n'));
   TextFiles files;
+  PaddedBuffer spill;
   files.openForReading("OK.ANS", 1);
-  EXPECT_EQ(files.readLine(1), longest);
-  EXPECT_EQ(files.readLine(1), "B");
+  EXPECT_EQ(nextLine(files, 1, spill), longest);
+  EXPECT_EQ(nextLine(files, 1, spill), "B");
   files.openForReading("LONG.ANS", 2);
-  EXPECT_EQ(stopMessage([&] { files.readLine(2); }), kIllegalFunctionCall);
+  EXPECT_EQ(stopMessage([&] { files.readLine(2, spill); }), kIllegalFunctionCall);
   files.openForReading("HUGE.ANS", 3);
-  EXPECT_EQ(stopMessage([&] { files.readLine(3); }), kIllegalFunctionCall);
-  // Passing over a line measures it the same way.
+  EXPECT_EQ(stopMessage([&] { files.readLine(3, spill); }), kIllegalFunctionCall);
+  // Counting lines measures them the same way.
   files.closeAllFiles();
   files.openForReading("OK.ANS", 1);
-  files.skipLine(1);
-  EXPECT_EQ(files.readLine(1), "B");
-  files.openForReading("LONG.ANS", 2);
-  EXPECT_EQ(stopMessage([&] { files.skipLine(2); }), kIllegalFunctionCall);
-  files.openForReading("HUGE.ANS", 3);
-  EXPECT_EQ(stopMessage([&] { files.skipLine(3); }), kIllegalFunctionCall);
-  // And counting lines.
-  files.closeAllFiles();
-  EXPECT_EQ(countAllLines(files, "OK.ANS"), 2u);
+  EXPECT_EQ(files.countLines(1), 2u);
   files.openForReading("LONG.ANS", 2);
   EXPECT_EQ(stopMessage([&] { files.countLines(2); }), kIllegalFunctionCall);
   files.openForReading("HUGE.ANS", 3);
@@ -393,12 +333,13 @@ TEST(TextFiles, ChecksNumbersAndModes) {
   EXPECT_EQ(stopMessage([&] { files.openForWriting("OTHER.TXT", 5); }), kFileAlreadyOpen);
   EXPECT_EQ(stopMessage([&] { files.writeText(2, "x"); }), kBadFileMode);
   EXPECT_EQ(stopMessage([&] { files.writeLine(2, "x"); }), kBadFileMode);
-  EXPECT_EQ(stopMessage([&] { files.atEndOfFile(5); }), kBadFileMode);
-  EXPECT_EQ(stopMessage([&] { files.readLine(5); }), kInputPastEndOfFile);
-  EXPECT_EQ(stopMessage([&] { files.readLine(3); }), kBadFileNameOrNumber);
-  EXPECT_EQ(stopMessage([&] { files.atEndOfFile(0); }), kBadFileNameOrNumber);
+  PaddedBuffer spill;
+  EXPECT_EQ(stopMessage([&] { files.countLines(5); }), kBadFileMode);
+  EXPECT_EQ(stopMessage([&] { files.readLine(5, spill); }), kInputPastEndOfFile);
+  EXPECT_EQ(stopMessage([&] { files.readLine(3, spill); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.countLines(0); }), kBadFileNameOrNumber);
   EXPECT_EQ(stopMessage([&] { files.writeText(256, "x"); }), kBadFileNameOrNumber);
-  EXPECT_EQ(files.readLine(2), "x");
+  EXPECT_EQ(nextLine(files, 2, spill), "x");
 }
 
 TEST(TextFiles, RefusesToWriteAFileThatIsOpen) {
@@ -414,7 +355,7 @@ TEST(TextFiles, RefusesToWriteAFileThatIsOpen) {
   EXPECT_EQ(stopMessage([&] { files.openForWriting("OUT.BBS", 1); }), kFileAlreadyOpen);
   // Reading a file that is being written is allowed.
   files.openForReading("OUT.BBS", 1);
-  EXPECT_TRUE(files.atEndOfFile(1));
+  EXPECT_EQ(files.countLines(1), 0u);
 }
 
 TEST(TextFiles, ReportsDiskFullAndClosesTheFile) {
@@ -450,6 +391,7 @@ TEST(TextFiles, FindsNamesWithoutLetterCase) {
   dir.write("AB.TXT", "AB\r\n");
   dir.write("Ab.txt", "Ab\r\n");
   TextFiles files;
+  PaddedBuffer spill;
   const struct {
     const char* name;
     std::string firstLine;
@@ -465,11 +407,11 @@ TEST(TextFiles, FindsNamesWithoutLetterCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     files.openForReading(c.name, 1);
-    EXPECT_EQ(files.readLine(1), c.firstLine);
+    EXPECT_EQ(nextLine(files, 1, spill), c.firstLine);
     files.closeFile(1);
   }
   files.openForReading((dir.path() / "art/sub/deep.ans").string(), 1);
-  EXPECT_EQ(files.readLine(1), "deep");
+  EXPECT_EQ(nextLine(files, 1, spill), "deep");
 }
 
 TEST(TextFiles, WritesOverAFileUnderItsOwnSpelling) {

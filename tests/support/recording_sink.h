@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/console.h"
@@ -33,10 +34,26 @@ class RecordingSink final : public ConsoleSink {
   std::vector<std::string> events;
 };
 
+// Keeps the bytes in a string. Its buffer is small, so that writers meet a
+// full one often.
 class StringByteSink final : public ByteSink {
  public:
-  void write(std::string_view more) override { bytes.append(more); }
-  std::string bytes;
+  StringByteSink() : ByteSink(buffer_, sizeof buffer_) {}
+  // Everything written so far.
+  const std::string& bytes() {
+    flush();
+    return bytes_;
+  }
+  // Everything written since the last take.
+  std::string take() {
+    flush();
+    return std::exchange(bytes_, {});
+  }
+
+ private:
+  void pass(std::string_view more) override { bytes_.append(more); }
+  char buffer_[64];
+  std::string bytes_;
 };
 
 }  // namespace tavik

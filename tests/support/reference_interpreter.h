@@ -13,56 +13,13 @@
 #include <vector>
 
 #include "recording_sink.h"  // beside this header, whatever the include path
+#include "reference_line_reader.h"
 #include "screen/screen_model.h"
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
 
 namespace tavik::reference {
-
-// Reads lines from the bytes of a file: a CR ends a line and takes a LF right
-// after it along, a CR right after a LF of the line is part of it, NUL bytes
-// are dropped (but stand between a LF and a CR), 0x1A ends the data for good.
-class LineReader {
- public:
-  explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
-
-  bool atEndOfFile() {
-    if (!ended_ && (next_ >= bytes_.size() || bytes_[next_] == '\x1A')) ended_ = true;
-    return ended_;
-  }
-
-  std::string readLine() {
-    if (atEndOfFile()) fatalStop(kInputPastEndOfFile);
-    std::string line;
-    bool afterLf = false;
-    while (next_ < bytes_.size()) {
-      const char byte = bytes_[next_];
-      if (byte == '\x1A') {
-        ended_ = true;
-        break;
-      }
-      ++next_;
-      if (byte == '\0') {
-        afterLf = false;
-        continue;
-      }
-      if (byte == '\r' && !afterLf) {
-        if (next_ < bytes_.size() && bytes_[next_] == '\n') ++next_;
-        break;
-      }
-      line += byte;
-      afterLf = byte == '\n';
-      if (line.size() >= 32767) fatalStop(kIllegalFunctionCall);
-    }
-    return line;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t next_ = 0;
-  bool ended_ = false;
-};
 
 inline int tableColor(double code, int base, bool bright) {
   constexpr int kNormal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -238,9 +195,8 @@ namespace tavik {
 // Where an interpretation starts: the console's kind and state, the model's
 // cursor and pen. The model is reset first; the grid starts blank.
 struct InterpretationSetup {
-  bool redirected = false;  // print bytes go to a stream instead of the console
-  bool recording = false;   // a RecordingSink sees every change (else a NullConsoleSink)
-  int startRow = 1;         // where the console's cursor starts; 25 scrolls first
+  bool redirected = false;  // print bytes go to a stream, and nothing shows the console
+  bool recording = false;   // else a RecordingSink sees every change (else a NullConsoleSink)
   int windowBottom = 24;    // the console's text window is rows 1 to this
   Cursor cursor;
   Pen pen;
@@ -269,7 +225,9 @@ InterpretationOutcome interpretFrom(const InterpretationSetup& setup, Interpret&
   NullConsoleSink nullSink;
   ConsoleSink& sink = setup.recording ? static_cast<ConsoleSink&>(recordingSink) : nullSink;
   StringByteSink stream;
-  Console console{sink, setup.redirected ? &stream : nullptr, setup.startRow, 1};
+  Console shown{sink};
+  Console redirected{stream};
+  Console& console = setup.redirected ? redirected : shown;
   ScreenModel model;
   model.reset();
   model.cursor = setup.cursor;
@@ -308,7 +266,7 @@ InterpretationOutcome interpretFrom(const InterpretationSetup& setup, Interpret&
   outcome.windowTop = console.windowTop();
   outcome.windowBottom = console.windowBottom();
   outcome.events = std::move(recordingSink.events);
-  outcome.bytes = std::move(stream.bytes);
+  outcome.bytes = stream.take();
   return outcome;
 }
 

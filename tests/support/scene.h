@@ -1,0 +1,27 @@
+#pragma once
+// What a test of the interpreter works on: a screen model, a console shown on a
+// RecordingSink, and one line scanner for every line, as in a run.
+
+#include <string_view>
+
+#include "ansi/line_scan.h"
+#include "recording_sink.h"  // beside this header, whatever the include path
+#include "screen/screen_model.h"
+#include "services/byte_block.h"
+#include "services/console.h"
+
+namespace tavik {
+
+struct Scene {
+  Scene() { model.reset(); }
+  // Scans `line` as a run scans one of its lines.
+  void scan(std::string_view line) { scanner.scanLine(padded.hold(line), model, console); }
+
+  RecordingSink sink;
+  Console console{sink};
+  ScreenModel model;
+  LineScanner scanner;
+  PaddedBuffer padded;
+};
+
+}  // namespace tavik
