@@ -228,7 +228,7 @@ bool isReportText(std::string_view message) {
 }
 
 void checkReport(const FatalStop& stop) {
-  const std::string report = fatalReport(stop);
+  const std::string report(fatalReport(stop).view());
   const std::string lead = std::string(stop.message == kStopMessage ? "\r\n\r\n" : "\r\n") +
                            std::string(stop.message) + " in module MORVENT  at address ";
   require(report.size() == lead.size() + 11 && report.compare(0, lead.size(), lead) == 0,

@@ -85,8 +85,8 @@ TEST(ColorSelection, ColourTableHasBoldAndBlinkColumns) {
   const int bright[] = {8, 12, 10, 14, 9, 13, 11, 15};
   for (int code = 0; code < 8; ++code) {
     SCOPED_TRACE(code);
-    const std::string foreground = "3" + std::to_string(code);
-    const std::string background = "4" + std::to_string(code);
+    const std::string foreground = std::to_string(30 + code);
+    const std::string background = std::to_string(40 + code);
     NullConsoleSink sink;
     Console console{sink};
     Pen pen;

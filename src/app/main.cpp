@@ -1,5 +1,7 @@
 // The program's entry: one argument, the name of a ".ANS" picture.
 
+#include <new>
+
 #include "app/run.h"
 #include "app/terminal.h"
 #include "services/console.h"
@@ -8,12 +10,19 @@
 
 int main(int argc, char** argv) {
   using namespace tavik;
+  const MemoryReserve reserve;
   Terminal terminal;  // restores the terminal when destroyed
   Console console = terminal.console();
   TextFiles files;
+  // Without memory even to report on the way, the report is made at once.
+  if (!reserve.held()) {
+    return endWithReport(FatalStop{kOutOfStringSpace, CallSite::here()}, terminal, files);
+  }
   try {
     return runTavik(commandText(argc, argv), console, files);
   } catch (const FatalStop& stop) {
     return endWithReport(stop, terminal, files);
+  } catch (const std::bad_alloc&) {
+    return endWithReport(FatalStop{kOutOfStringSpace, CallSite::here()}, terminal, files);
   }
 }

@@ -1,5 +1,8 @@
 #include "app/run.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "ansi/line_scan.h"
 #include "app/terminal.h"
 #include "bbs/display_file.h"
@@ -41,7 +44,32 @@ void complete(const ScreenModel& model, Console& console) {
   console.printLine("Done.");
 }
 
+// The reserve of the MemoryReserve alive, for the new-handler, which can reach
+// nothing else.
+void* memoryReserve = nullptr;
+constexpr std::size_t kReserveSize = 64 * 1024;
+
+void giveBackTheReserve() {
+  std::free(memoryReserve);
+  memoryReserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
 }  // namespace
+
+MemoryReserve::MemoryReserve() {
+  memoryReserve = std::malloc(kReserveSize);
+  if (memoryReserve != nullptr) std::set_new_handler(giveBackTheReserve);
+}
+
+bool MemoryReserve::held() const { return memoryReserve != nullptr; }
+
+MemoryReserve::~MemoryReserve() {
+  std::set_new_handler(nullptr);
+  std::free(memoryReserve);
+  memoryReserve = nullptr;
+}
 
 std::string commandText(int argc, const char* const* argv) {
   std::string tail;
@@ -91,7 +119,7 @@ int runTavik(std::string_view commandText, Console& console, TextFiles& files) {
 }
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {
-  terminal.writeAsIs(fatalReport(stop));
+  terminal.writeAsIs(fatalReport(stop).view());
   files.closeAllFilesQuietly();
   if (terminal.interactive()) terminal.keyPrompt();
   return kExitFatal;

@@ -32,6 +32,20 @@ std::string displayFileName(std::string_view commandText);
 // "Done." (exit 0). Failures stop the run with FatalStop.
 int runTavik(std::string_view commandText, Console& console, TextFiles& files);
 
+// Memory set aside for the end of a run that runs out of it. While one
+// exists, an allocation that fails gives it back before std::bad_alloc is
+// thrown, so that the exception, the unwinding and the fatal report "Out of
+// string space" find room. One at a time.
+class MemoryReserve {
+ public:
+  MemoryReserve();
+  ~MemoryReserve();
+  MemoryReserve(const MemoryReserve&) = delete;
+  MemoryReserve& operator=(const MemoryReserve&) = delete;
+  // False when there was no memory for it: the run cannot go on.
+  bool held() const;
+};
+
 // The end of a stopped run: the terminal brought up to date, the fatal report on
 // standard output, every file closed, the key prompt when the user is at a
 // terminal. Returns the exit status, 1.

@@ -10,11 +10,6 @@ namespace tavik {
 
 using ColorCode = std::string;
 
-// Base 16, upper case, no leading zeros, of the value rounded to a 32-bit integer
-// (ties to even); a negative value gives its 32-bit two's complement. Stops with
-// "Overflow" beyond 32 bits.
-std::string hexText(double value);
-
 // The code of the cell at row 1-23, column 1-79. Board software reads "@X00" and
 // "@XFF" as "save colour" and "restore colour", so a cell that would get one of
 // them but looks the same in another colour gets that one instead: a blank

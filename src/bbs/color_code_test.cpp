@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "support/stop_message.h"
 
 namespace tavik {
 namespace {
@@ -15,31 +14,6 @@ void paintFirstCell(ScreenModel& model, unsigned char glyph, int foreground, int
   model.pen.foreground = foreground;
   model.pen.background = background;
   model.putGlyph(glyph);
-}
-
-TEST(HexText, WritesUpperCaseWithoutLeadingZeros) {
-  const struct {
-    double value;
-    std::string text;
-  } cases[] = {{0, "0"},
-               {9, "9"},
-               {10, "A"},
-               {15, "F"},
-               {16, "10"},
-               {255, "FF"},
-               {-1, "FFFFFFFF"},
-               {-16, "FFFFFFF0"},
-               {2.5, "2"},
-               {3.5, "4"},
-               {2147483647.0, "7FFFFFFF"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(hexText(c.value), c.text);
-  }
-}
-
-TEST(HexText, StopsBeyondThirtyTwoBits) {
-  EXPECT_EQ(stopMessage([] { return hexText(4294967296.0); }), "Overflow");
 }
 
 TEST(ColorCodeAt, GivesBackgroundThenForeground) {

@@ -198,7 +198,8 @@ TEST(Console, WriteAfterColumn80WrapsAndScrollsOnTheWindowBottom) {
                                  "cursor 24 1", "cell 24 1 68 7 0", "cursor 24 2"}));
   EXPECT_EQ(console.cellAt(23, 80).byte, 'C');
   EXPECT_EQ(console.cellAt(5, 1).byte, 'B');  // row 6 moved up
-  EXPECT_EQ(rowText(console, 24), "D" + blanks(79));
+  const std::string rest = blanks(79);
+  EXPECT_EQ(rowText(console, 24), "D" + rest);
 }
 
 TEST(Console, TextThatDoesNotFitStartsOnTheNextRow) {

@@ -8,14 +8,15 @@ void fatalStop(std::string_view message, CallSite site) { throw FatalStop{messag
 
 namespace {
 
-void appendHex4(std::string& out, std::uint32_t value) {
+template <std::size_t kCapacity>
+void appendHex4(FixedText<kCapacity>& out, std::uint32_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xFu];
+  for (int shift = 12; shift >= 0; shift -= 4) out.append({&kDigits[(value >> shift) & 0xFu], 1});
 }
 
 }  // namespace
 
-std::string reportAddress(CallSite site) {
+FixedText<9> reportAddress(CallSite site) {
   std::string_view path = site.file != nullptr ? site.file : "";
   const auto slash = path.find_last_of('/');
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
@@ -25,21 +26,21 @@ std::string reportAddress(CallSite site) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
-  std::string address;
+  FixedText<9> address;
   appendHex4(address, (hash >> 16) ^ (hash & 0xFFFFu));
-  address += ':';
+  address.append(":");
   appendHex4(address, static_cast<std::uint32_t>(site.line));
   return address;
 }
 
-std::string fatalReport(const FatalStop& stop) {
-  std::string report;
-  if (stop.message == kStopMessage) report += "\r\n";
-  report += "\r\n";
-  report += stop.message;
-  report += " in module MORVENT  at address ";
-  report += reportAddress(stop.site);
-  report += "\r\n";
+FixedText<96> fatalReport(const FatalStop& stop) {
+  FixedText<96> report;
+  if (stop.message == kStopMessage) report.append("\r\n");
+  report.append("\r\n");
+  report.append(stop.message);
+  report.append(" in module MORVENT  at address ");
+  report.append(reportAddress(stop.site).view());
+  report.append("\r\n");
   return report;
 }
 

@@ -2,7 +2,7 @@
 // The one way a run fails: an operation that cannot go on calls fatalStop, which
 // unwinds to main; main writes the fatal report, closes the files and exits 1.
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace tavik {
@@ -45,14 +45,31 @@ inline constexpr std::string_view kStopMessage = "STOP";
 // Ends the run: throws FatalStop. `message` must be one of the texts above.
 [[noreturn]] void fatalStop(std::string_view message, CallSite site = CallSite::here());
 
-// The exact bytes of the report for `stop`: CR LF, the message,
-// " in module MORVENT  at address ", the address, CR LF; the report after an
-// unknown colour code ("STOP") is preceded by one more CR LF.
-std::string fatalReport(const FatalStop& stop);
+// A short text kept in place, without the heap: a report may be about memory
+// that has run out. Appending past its capacity keeps what fits.
+template <std::size_t kCapacity>
+class FixedText {
+ public:
+  void append(std::string_view text) {
+    const std::size_t length = text.size() < kCapacity - size_ ? text.size() : kCapacity - size_;
+    text.copy(bytes_ + size_, length);
+    size_ += length;
+  }
+  std::string_view view() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[kCapacity];
+  std::size_t size_ = 0;
+};
 
 // The address of a call site: four upper-case hexadecimal digits naming the
 // source file (a hash of its base name, so it is the same in every build
 // directory), ":", and the line number as four hexadecimal digits.
-std::string reportAddress(CallSite site);
+FixedText<9> reportAddress(CallSite site);
+
+// The exact bytes of the report for `stop`: CR LF, the message,
+// " in module MORVENT  at address ", the address, CR LF; the report after an
+// unknown colour code ("STOP") is preceded by one more CR LF.
+FixedText<96> fatalReport(const FatalStop& stop);
 
 }  // namespace tavik

@@ -26,17 +26,21 @@ TEST(FatalStop, ThrowsTheMessageAndSite) {
 
 TEST(FatalReport, HasTheExactBytes) {
   const CallSite site{"/build/a/src/services/text_files.cpp", 0x1A2B};
-  const std::string address = reportAddress(site);
-  EXPECT_EQ(fatalReport(FatalStop{kFileNotFound, site}),
+  const std::string address(reportAddress(site).view());
+  EXPECT_EQ(fatalReport(FatalStop{kFileNotFound, site}).view(),
             "\r\nFile not found in module MORVENT  at address " + address + "\r\n");
-  EXPECT_EQ(fatalReport(FatalStop{kIllegalFunctionCall, site}),
+  EXPECT_EQ(fatalReport(FatalStop{kIllegalFunctionCall, site}).view(),
             "\r\nIllegal function call in module MORVENT  at address " + address + "\r\n");
+  // The longest message has room too.
+  EXPECT_EQ(fatalReport(FatalStop{kBadFileNameOrNumber, site}).view(),
+            "\r\nBad file name or number in module MORVENT  at address " + address + "\r\n");
 }
 
 TEST(FatalReport, StopReportHasOneMoreLineBreak) {
   const CallSite site{"color_selection.cpp", 12};
-  EXPECT_EQ(fatalReport(FatalStop{kStopMessage, site}),
-            "\r\n\r\nSTOP in module MORVENT  at address " + reportAddress(site) + "\r\n");
+  EXPECT_EQ(fatalReport(FatalStop{kStopMessage, site}).view(),
+            "\r\n\r\nSTOP in module MORVENT  at address " + std::string(reportAddress(site).view()) +
+                "\r\n");
 }
 
 TEST(ReportAddress, IsFourHexDigitsColonLineInHex) {
@@ -44,21 +48,24 @@ TEST(ReportAddress, IsFourHexDigitsColonLineInHex) {
   for (const CallSite site : {CallSite{"numbers.cpp", 1}, CallSite{"/x/y/console.cpp", 0xBEEF},
                               CallSite{"", 9}, CallSite{nullptr, 10}}) {
     SCOPED_TRACE(site.line);
-    const std::string address = reportAddress(site);
+    const std::string address(reportAddress(site).view());
     EXPECT_TRUE(std::regex_match(address, format)) << address;
   }
-  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 0x1A2B}).substr(4), ":1A2B");
-  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 12}).substr(4), ":000C");
+  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 0x1A2B}).view().substr(4), ":1A2B");
+  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 12}).view().substr(4), ":000C");
 }
 
 TEST(ReportAddress, NamesTheFileByItsBaseName) {
   // The same source file built in different directories gives the same
   // address; different files and different lines give different ones.
-  const std::string here = reportAddress(CallSite{"/home/a/tavik/src/services/numbers.cpp", 40});
-  EXPECT_EQ(reportAddress(CallSite{"/tmp/build/src/services/numbers.cpp", 40}), here);
-  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 40}), here);
-  EXPECT_NE(reportAddress(CallSite{"/home/a/tavik/src/services/console.cpp", 40}), here);
-  EXPECT_NE(reportAddress(CallSite{"/home/a/tavik/src/services/numbers.cpp", 41}), here);
+  const auto address = [](const char* file, int line) {
+    return std::string(reportAddress(CallSite{file, line}).view());
+  };
+  const std::string here = address("/home/a/tavik/src/services/numbers.cpp", 40);
+  EXPECT_EQ(address("/tmp/build/src/services/numbers.cpp", 40), here);
+  EXPECT_EQ(address("numbers.cpp", 40), here);
+  EXPECT_NE(address("/home/a/tavik/src/services/console.cpp", 40), here);
+  EXPECT_NE(address("/home/a/tavik/src/services/numbers.cpp", 41), here);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +15,14 @@
 
 namespace tavik {
 namespace {
+
+// The parts one after the other. (Built by appending: g++ 12 misjudges a
+// literal put before a temporary string.)
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
 
 using namespace std::string_literals;
 
@@ -197,7 +207,7 @@ TEST(NumericValue, ReadsHexadecimalAndOctal) {
   expectStops({{"&H10000%", "Type mismatch"},
                {"&H100000000", "Overflow"},
                {"&O40000000000", "Overflow"},
-               {"&H" + std::string(300, 'F'), "Overflow"}});
+               {joined({"&H", std::string(300, 'F')}), "Overflow"}});
 }
 
 TEST(NumericValue, ScansAtMost255Characters) {
@@ -206,18 +216,18 @@ TEST(NumericValue, ScansAtMost255Characters) {
   expectValues({{std::string(254, '\r') + "5", 5},
                 {std::string(255, '\r') + "5", 0},
                 {std::string(300, ' ') + "5", 5},
-                {"1" + std::string(253, ' ') + "2", 12},
-                {"1" + std::string(254, ' ') + "2", 1},
-                {"1.5" + std::string(252, ' ') + "%", 1.5},
-                {"1" + std::string(300, '0'), 1E254}});
-  expectStops({{"1.5" + std::string(251, ' ') + "%", "Type mismatch"}});
+                {joined({"1", std::string(253, ' '), "2"}), 12},
+                {joined({"1", std::string(254, ' '), "2"}), 1},
+                {joined({"1.5", std::string(252, ' '), "%"}), 1.5},
+                {joined({"1", std::string(300, '0')}), 1E254}});
+  expectStops({{joined({"1.5", std::string(251, ' '), "%"}), "Type mismatch"}});
   // Hexadecimal and octal: counted from the first character after "&" and its letter.
-  expectValues({{"&H" + std::string(254, '0') + "1", 1},
-                {"&H" + std::string(255, '0') + "1", 0},
-                {"&" + std::string(254, '0') + "7", 7},
-                {"&" + std::string(255, '0') + "7", 0},
-                {"&H" + std::string(250, '0') + "10000%", 65536}});
-  expectStops({{"&H" + std::string(249, '0') + "10000%", "Type mismatch"}});
+  expectValues({{joined({"&H", std::string(254, '0'), "1"}), 1},
+                {joined({"&H", std::string(255, '0'), "1"}), 0},
+                {joined({"&", std::string(254, '0'), "7"}), 7},
+                {joined({"&", std::string(255, '0'), "7"}), 0},
+                {joined({"&H", std::string(250, '0'), "10000%"}), 65536}});
+  expectStops({{joined({"&H", std::string(249, '0'), "10000%"}), "Type mismatch"}});
 }
 
 TEST(NumberStops, CarryTheCallersSite) {

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -412,20 +411,16 @@ void TextFiles::openForReading(std::string_view name, int fileNumber, CallSite s
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) fatalStop(kBadFileNameOrNumber, site);
   if (isOpen(fileNumber)) fatalStop(kFileAlreadyOpen, site);
   if (isBadFileName(name)) fatalStop(kBadFileName, site);
-  try {
-    const Location location = locate(name, false, site);
-    Descriptor fd(
-        openat(location.directory.get(), location.entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) fatalStop(openFailure(errno, false, false), site);
-    struct stat status;
-    if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, false, false), site);
-    if (S_ISDIR(status.st_mode)) fatalStop(kPathFileAccessError, site);
-    files_[static_cast<std::size_t>(fileNumber)] =
-        std::make_unique<OpenFile>(fd.get(), false, status.st_dev, status.st_ino);
-    fd.release();
-  } catch (const std::bad_alloc&) {
-    fatalStop(kOutOfStringSpace, site);
-  }
+  const Location location = locate(name, false, site);
+  Descriptor fd(
+      openat(location.directory.get(), location.entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) fatalStop(openFailure(errno, false, false), site);
+  struct stat status;
+  if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, false, false), site);
+  if (S_ISDIR(status.st_mode)) fatalStop(kPathFileAccessError, site);
+  files_[static_cast<std::size_t>(fileNumber)] =
+      std::make_unique<OpenFile>(fd.get(), false, status.st_dev, status.st_ino);
+  fd.release();
 }
 
 void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink lastLink,
@@ -433,39 +428,35 @@ void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink l
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) fatalStop(kBadFileNameOrNumber, site);
   if (isOpen(fileNumber)) fatalStop(kFileAlreadyOpen, site);
   if (isBadFileName(name)) fatalStop(kBadFileName, site);
-  try {
-    const Location location = locate(name, true, site);
-    // Not truncated on opening: the file may be one that is open already, whose
-    // content must survive the refusal.
-    const int noFollow = lastLink == LastLink::kRefuse ? O_NOFOLLOW : 0;
-    Descriptor fd(openat(location.directory.get(), location.entry.c_str(),
-                         O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | noFollow, 0666));
-    if (fd.get() < 0) {
-      // The directories are open already: a loop here is the refused link.
-      if (noFollow != 0 && errno == ELOOP) fatalStop(kPathFileAccessError, site);
-      fatalStop(openFailure(errno, true, false), site);
-    }
-    struct stat status;
-    if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, true, false), site);
-    for (const auto& file : files_) {
-      if (file && file->device == status.st_dev && file->inode == status.st_ino)
-        fatalStop(kFileAlreadyOpen, site);
-    }
-    if (S_ISREG(status.st_mode)) {
-      // Runs in one directory share the work file. Each writes it whole under an
-      // exclusive lock that its close releases, so the file is always one run's
-      // and never one run's bytes over the tail of another's. A file system
-      // without locks is written all the same.
-      while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-      }
-      if (ftruncate(fd.get(), 0) != 0) fatalStop(openFailure(errno, true, false), site);
-    }
-    files_[static_cast<std::size_t>(fileNumber)] =
-        std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino);
-    fd.release();
-  } catch (const std::bad_alloc&) {
-    fatalStop(kOutOfStringSpace, site);
+  const Location location = locate(name, true, site);
+  // Not truncated on opening: the file may be one that is open already, whose
+  // content must survive the refusal.
+  const int noFollow = lastLink == LastLink::kRefuse ? O_NOFOLLOW : 0;
+  Descriptor fd(openat(location.directory.get(), location.entry.c_str(),
+                       O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | noFollow, 0666));
+  if (fd.get() < 0) {
+    // The directories are open already: a loop here is the refused link.
+    if (noFollow != 0 && errno == ELOOP) fatalStop(kPathFileAccessError, site);
+    fatalStop(openFailure(errno, true, false), site);
   }
+  struct stat status;
+  if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, true, false), site);
+  for (const auto& file : files_) {
+    if (file && file->device == status.st_dev && file->inode == status.st_ino)
+      fatalStop(kFileAlreadyOpen, site);
+  }
+  if (S_ISREG(status.st_mode)) {
+    // Runs in one directory share the work file. Each writes it whole under an
+    // exclusive lock that its close releases, so the file is always one run's
+    // and never one run's bytes over the tail of another's. A file system
+    // without locks is written all the same.
+    while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (ftruncate(fd.get(), 0) != 0) fatalStop(openFailure(errno, true, false), site);
+  }
+  files_[static_cast<std::size_t>(fileNumber)] =
+      std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino);
+  fd.release();
 }
 
 TextFiles::OpenFile& TextFiles::openFile(int fileNumber, CallSite site) {

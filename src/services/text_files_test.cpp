@@ -149,9 +149,13 @@ TEST(LineReader, ReadsWhatThePlainReaderReads) {
     std::string bytes;
     const std::size_t size = 1000 + next() % 140000;
     while (bytes.size() < size) bytes += pieces[next() % std::size(pieces)];
-    if (round % 10 == 1) bytes.insert(next() % bytes.size(), std::string(33000, 'L'));
-    if (round % 10 == 2) bytes.insert(next() % bytes.size(), std::string(32766, 'L') + "\r\n");
-    if (round % 10 == 3) bytes.insert(next() % bytes.size(), "\x1A");
+    const auto insert = [&](const std::string& text) {
+      const std::size_t at = next() % bytes.size();
+      bytes = bytes.substr(0, at) + text + bytes.substr(at);
+    };
+    if (round % 10 == 1) insert(std::string(33000, 'L'));
+    if (round % 10 == 2) insert(std::string(32766, 'L') + "\r\n");
+    if (round % 10 == 3) insert("\x1A");
     SCOPED_TRACE(round);
     ScratchDir dir;
     dir.write("IN.ANS", bytes);
