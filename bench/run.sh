@@ -1,6 +1,7 @@
 #!/bin/sh
 # Whole-program benchmark. Builds the release binary, makes a typical picture
-# (about 20 KB) and a large one (about 21 MB), and converts each in a scratch
+# (about 20 KB), a large one (about 21 MB) and one as large whose colour
+# selections are 6,400 different texts, and converts each in a scratch
 # directory with standard output on /dev/null. For each input it prints the
 # median wall time, the throughput and the peak resident memory of the
 # conversion, of `cat INPUT INPUT` (the floor: reading the source twice) and of
@@ -37,6 +38,7 @@ flags="-std=c++20 -O2"
 cd "$scratch"
 ./make_picture 20000 >SMALL.ANS
 ./make_picture 21000000 >LARGE.ANS
+./make_picture 21000000 6400 >MANY.ANS
 cp "$root/examples/WELCOME.ANS" WELCOME.ANS
 
 unterm=${UNTERM:-unterm}  # UNTERM=/none leaves the comparison out
@@ -46,7 +48,7 @@ if command -v "$unterm" >/dev/null 2>&1; then have_unterm=yes; fi
 echo "== $runs runs each: median and fastest wall time; MB/s is the input's size over the median"
 printf '%-10s %10s  %-16s %11s %11s %9s %10s %10s\n' input bytes command median fastest MB/s \
   "peak RSS" "time/tavik"
-for input in SMALL.ANS LARGE.ANS; do
+for input in SMALL.ANS LARGE.ANS MANY.ANS; do
   bytes=$(wc -c <"$input" | tr -d ' ')
   if [ "$have_unterm" = yes ]; then
     ./run_timed "$runs" -- "$tavik" "$input" -- cat "$input" "$input" -- "$unterm" "$input" >times
@@ -84,6 +86,7 @@ awk '{
 echo "== targets"
 awk -v small="$(cat rss.SMALL.ANS)" -v large="$(cat rss.LARGE.ANS)" \
     -v tavik="$(cat time.LARGE.ANS)" -v floor="$(cat cat.LARGE.ANS)" \
+    -v many="$(cat time.MANY.ANS)" \
     -v unterm="$(cat unterm.LARGE.ANS 2>/dev/null || echo 0)" -v pty="$(cat pty)" '
   function verdict(ok) { return ok ? "met" : "MISSED" }
   BEGIN {
@@ -95,6 +98,8 @@ awk -v small="$(cat rss.SMALL.ANS)" -v large="$(cat rss.LARGE.ANS)" \
       print "large picture against unterm: not measured (apt-get install libvterm-bin)"
     printf "large picture within 4 times cat INPUT INPUT: %.2fx, %s\n", tavik / floor,
            verdict(tavik / floor <= 4)
+    printf "6,400 different selection texts within 2 times the large picture: %.2fx, %s\n",
+           many / tavik, verdict(many / tavik <= 2)
     printf "peak RSS, large minus small, within 1 MiB: %.2f MiB, %s\n", (large - small) / 1024,
            verdict(large - small <= 1024)
     printf "peak RSS under 8 MiB: %.2f MiB, %s\n", large / 1024, verdict(large < 8192)

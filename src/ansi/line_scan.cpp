@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "ansi/color_selection.h"
@@ -130,8 +131,9 @@ std::optional<PenChange> changeOf(std::string_view text) {
 
 }  // namespace
 
-LineScanner::LineScanner() {
-  for (KnownSelection& known : known_) known = {kFree, {}};
+LineScanner::LineScanner()
+    : known_(static_cast<KnownSelection*>(std::calloc(kKnownSelections, sizeof(KnownSelection)))) {
+  if (!known_) throw std::bad_alloc();
 }
 
 std::optional<LineScanner::PenChange> LineScanner::changeOf(std::string_view text) {
@@ -140,7 +142,7 @@ std::optional<LineScanner::PenChange> LineScanner::changeOf(std::string_view tex
 
 LineScanner::PackedPen LineScanner::applySelection(const char* text, std::size_t length,
                                                    PackedPen pen) {
-  const block::Words key = block::firstBytesAsWords(text, length);
+  const block::Words key = keyOf(text, length);
   const KnownSelection& known = known_[slotOf(key, kKnownSelections)];
   if (((known.text.low ^ key.low) | (known.text.high ^ key.high)) == 0) {
     return known.change.applyTo(pen);

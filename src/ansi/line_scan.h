@@ -3,9 +3,10 @@
 // drawing every glyph on the console. Line ends move neither row nor column; the
 // layout comes from the control sequences alone.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -53,17 +54,28 @@ class LineScanner {
   static std::optional<PenChange> changeOf(std::string_view text);
 
  private:
-  // A remembered text: its bytes, the rest of the sixteen zero, and its change.
+  // A remembered text: its key and its change.
   struct KnownSelection {
     block::Words text;
     PenChange change;
   };
-  static constexpr std::size_t kKnownSelections = 1024;  // a power of two
+  static constexpr std::size_t kKnownSelections = 4096;  // a power of two
   // How many slots from its own a text may take: a picture of many texts then
   // costs no more per sequence than one of a few.
-  static constexpr std::size_t kSlotsPerText = 8;
-  // The key of a free slot: no remembered text has a 0xFF byte.
-  static constexpr block::Words kFree = {~std::uint64_t{0}, ~std::uint64_t{0}};
+  static constexpr std::size_t kSlotsPerText = 4;
+  // The key of a text: its bytes, the rest of the sixteen zero but the last,
+  // which holds its length + 1. No key is all zero, the key of a free slot.
+  static block::Words keyOf(const char* text, std::size_t length) {
+    block::Words key = block::firstBytesAsWords(text, length);
+    key.high |= static_cast<std::uint64_t>(length + 1) << 56;
+    return key;
+  }
+  static constexpr block::Words kFree = {0, 0};
+  // The table's memory, zero when it comes and freed with it: a picture
+  // touches only the pages its texts fall on.
+  struct FreeMemory {
+    void operator()(KnownSelection* table) const { std::free(table); }
+  };
 
   // What applySelection answers for a text with a code that has no meaning.
   static constexpr PackedPen kUnknownCode = ~PackedPen{0};
@@ -84,7 +96,7 @@ class LineScanner {
   const char* scanCommonCases(const char* at, PaddedText line, ScreenModel& model,
                               Console& console);
 
-  std::array<KnownSelection, kKnownSelections> known_;
+  std::unique_ptr<KnownSelection[], FreeMemory> known_;
 };
 
 // The counting pass (lines counted up to the end of the data) and the interpreting

@@ -317,16 +317,17 @@ TEST(ScanLine, RememberedSelectionsActAsTheTextOnEveryPen) {
   }
 }
 
-// A picture of many different texts fills the table of remembered ones; the
-// texts beyond it must still act as they do the general way.
+// A picture of more different texts than the table of remembered ones holds:
+// those beyond it must still act as they do the general way, met once or again.
 TEST(ScanLine, SelectionsBeyondTheRememberedOnesActAsTheText) {
-  std::string line;
-  for (int first = 30; first <= 37; ++first) {
+  std::vector<std::string> lines(1);
+  for (const int first : {0, 1, 5, 30, 31, 32, 33, 34, 35, 36, 37}) {
     for (int second = 40; second <= 47; ++second) {
       for (int third = 30; third <= 37; ++third) {
-        for (const char* flags : {"", "1;", "5;", "0;", "1;5;"}) {
-          line += "\033[" + std::string(flags) + std::to_string(first) + ";" +
-                  std::to_string(second) + ";" + std::to_string(third) + "mX";
+        for (int fourth = 40; fourth <= 47; ++fourth) {
+          if (lines.back().size() > 4000) lines.emplace_back();
+          lines.back() += "\033[" + std::to_string(first) + ";" + std::to_string(second) + ";" +
+                          std::to_string(third) + ";" + std::to_string(fourth) + "mX";
         }
       }
     }
@@ -335,10 +336,14 @@ TEST(ScanLine, SelectionsBeyondTheRememberedOnesActAsTheText) {
   const auto scanned = interpretFrom(setup, [&](auto& model, auto& console) {
     LineScanner scanner;
     PaddedBuffer padded;
-    for (int round = 0; round < 2; ++round) scanner.scanLine(padded.hold(line), model, console);
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& line : lines) scanner.scanLine(padded.hold(line), model, console);
+    }
   });
   const auto expected = interpretFrom(setup, [&](auto& model, auto& console) {
-    for (int round = 0; round < 2; ++round) reference::scanLine(line, model, console);
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& line : lines) reference::scanLine(line, model, console);
+    }
   });
   EXPECT_EQ(scanned, expected);
 }

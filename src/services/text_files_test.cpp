@@ -47,7 +47,7 @@ std::vector<std::string> readAllLines(TextFiles& files, const std::string& name)
   return lines;
 }
 
-// The lines of `bytes` as the test's own plain reader reads them, or the stop
+// The lines of `bytes` as the test's own reference reader reads them, or the stop
 // it meets.
 std::vector<std::string> referenceLines(const std::string& bytes, std::string& stop) {
   std::vector<std::string> lines;
@@ -125,10 +125,10 @@ TEST(LineReader, FramesLinesAcrossReadBoundaries) {
 }
 
 // Most lines are taken whole where they lie in the read buffer, the others
-// piece by piece: both must meet what the plain reader meets, with LF CR
+// piece by piece: both must meet what the reference reader meets, with LF CR
 // pairs, CR CR, NULs, long lines and the end-of-data byte anywhere, across the
 // reads of the file too.
-TEST(LineReader, ReadsWhatThePlainReaderReads) {
+TEST(LineReader, ReadsWhatTheReferenceReaderReads) {
   const std::string pieces[] = {"\r\n",
                                 "\r\n",
                                 "\r\n",
