@@ -1,7 +1,10 @@
 #include "ansi/color_selection.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
+#include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
 
@@ -10,6 +13,29 @@ namespace tavik {
 namespace {
 
 constexpr std::string_view kUnknownColorCode = "UNKNOWN COLOR CODE!!!!";
+
+enum class Piece { kMiddle, kLast };
+
+// A value as the console prints it, without the blank that stands for a
+// plus: " 7" is "7".
+std::string valueText(double value) {
+  std::string text = numberText(value);
+  if (text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+// An unknown code shows the message; inside a sequence it leaves the meaning
+// of the rest in doubt, and the run ends with the value shown alone on a
+// cleared console. The last piece of a selection only shows the message.
+void showUnknownCode(double value, Piece piece, Console& console) {
+  console.printLine(kUnknownColorCode);
+  if (piece == Piece::kLast) return;
+  console.clearConsole();
+  console.printNumberLine(value);
+  StopContext context;
+  context.what = "an unknown colour code " + valueText(value) + " before the last";
+  fatalStop(kStopMessage, std::move(context));
+}
 
 // The console colour of each ANSI colour 0-7, flag off and flag on.
 struct ColorPair {
@@ -22,19 +48,6 @@ constexpr ColorPair kColorTable[8] = {{0, 8}, {4, 12}, {2, 10}, {6, 14},
 int tableColor(int ansiColor, bool bright) {
   const ColorPair& pair = kColorTable[ansiColor];
   return bright ? pair.bright : pair.normal;
-}
-
-enum class Piece { kMiddle, kLast };
-
-// An unknown code shows the message; inside a sequence it leaves the meaning
-// of the rest in doubt, and the run ends with the value shown alone on a
-// cleared console.
-void showUnknownCode(double value, Piece piece, Console& console) {
-  console.printLine(kUnknownColorCode);
-  if (piece == Piece::kLast) return;
-  console.clearConsole();
-  console.printNumberLine(value);
-  fatalStop(kStopMessage);
 }
 
 // One piece of any value, compared exactly: 31.5 is no colour code. False,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "ansi/color_selection.h"
 #include "services/numbers.h"
@@ -63,6 +64,46 @@ void home(ScreenModel& model, Console& console) {
   console.placeConsoleCursor(1, 1);
 }
 
+// The bytes of a sequence as a reader can see them: ESC as "ESC", the
+// other control bytes and those above 126 in hexadecimal, a long one cut short.
+std::string readableSequence(std::string_view sequence) {
+  constexpr std::size_t kLongest = 40;
+  std::string text;
+  for (std::size_t index = 0; index < sequence.size() && index < kLongest; ++index) {
+    const auto byte = static_cast<unsigned char>(sequence[index]);
+    if (byte == 0x1B) {
+      text += "ESC";
+    } else if (byte < 0x20 || byte > 0x7E) {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      text += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+    } else {
+      text += static_cast<char>(byte);
+    }
+  }
+  if (sequence.size() > kLongest) text += "...";
+  return text;
+}
+
+// What the sequence that stopped the run held, for the explanation of the stop.
+void explainSequence(FatalStop& stop, std::string_view sequence, Final final,
+                     const ScreenModel& model, const Console& console) {
+  explain(stop, [&](StopContext& context) {
+    if (context.what.empty()) {
+      if (stop.message == kIllegalFunctionCall && final == Final::kCursorPosition) {
+        const bool rowTaken = fitsInt16(model.cursor.row) &&
+                              console.acceptsCursorAt(roundToInt16(model.cursor.row), 1);
+        context.what = rowTaken ? "a column outside 1-80" : "a row outside 1-25";
+        context.laidOutByLineEnds = true;
+      } else if (stop.message == kOverflow) {
+        context.what = "a number too large";
+      } else if (stop.message == kTypeMismatch) {
+        context.what = "a number whose type mark does not suit it";
+      }
+    }
+    if (!context.what.empty()) context.what += " in " + readableSequence(sequence);
+  });
+}
+
 }  // namespace
 
 std::size_t handleControlSequence(std::string_view line, std::size_t position, ScreenModel& model,
@@ -79,26 +120,31 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
   for (std::size_t probe = position + 2; probe <= line.size(); ++probe) {
     const Final final = kFinals[static_cast<unsigned char>(line[probe - 1])];
     if (final == Final::kNone) continue;
-    switch (final) {
-      case Final::kCursorPosition:
-        cursorPosition(parametersBefore(probe), model, console);
-        return probe + 1;
-      case Final::kColorSelection:
-        applyColorSelection(parametersBefore(probe), model.pen, console);
-        return probe + 1;
-      case Final::kCursorForward:
-        moveCursorForward(numericValue(parametersBefore(probe)), model);
-        return probe + 1;
-      case Final::kWithoutEffect:
-        return probe + 1;
-      case Final::kHome:
-        if (probe < line.size() && line[probe] == 'J') {
-          home(model, console);
-          return probe + 2;
-        }
-        break;
-      case Final::kNone:
-        break;
+    try {
+      switch (final) {
+        case Final::kCursorPosition:
+          cursorPosition(parametersBefore(probe), model, console);
+          return probe + 1;
+        case Final::kColorSelection:
+          applyColorSelection(parametersBefore(probe), model.pen, console);
+          return probe + 1;
+        case Final::kCursorForward:
+          moveCursorForward(numericValue(parametersBefore(probe)), model);
+          return probe + 1;
+        case Final::kWithoutEffect:
+          return probe + 1;
+        case Final::kHome:
+          if (probe < line.size() && line[probe] == 'J') {
+            home(model, console);
+            return probe + 2;
+          }
+          break;
+        case Final::kNone:
+          break;
+      }
+    } catch (FatalStop& stop) {
+      explainSequence(stop, line.substr(position - 1, probe - position + 1), final, model, console);
+      throw;
     }
   }
   // No recognised final in the rest of the line: the rest is consumed unseen.

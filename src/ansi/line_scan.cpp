@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <optional>
 
 #include "ansi/color_selection.h"
@@ -27,6 +26,22 @@ void drawGlyph(char glyph, ScreenModel& model, Console& console) {
   console.printText(std::string_view(&glyph, 1));
   model.putGlyph(static_cast<unsigned char>(glyph));
   model.cursor.column = columnAfter(model.cursor.column);
+}
+
+// One glyph as drawGlyph draws it, with the explanation of a stop: only a
+// cursor forward sends the cursor past the console, or past 16 bits.
+void drawGlyphExplained(char glyph, ScreenModel& model, Console& console) {
+  try {
+    drawGlyph(glyph, model, console);
+  } catch (FatalStop& stop) {
+    explain(stop, [&](StopContext& context) {
+      const bool past16Bits = stop.message == kOverflow;
+      context.what = past16Bits ? "a glyph after cursor forward past column 32767"
+                                : "a glyph after cursor forward past column 80";
+      context.laidOutByLineEnds = !past16Bits;
+    });
+    throw;
+  }
 }
 
 constexpr char kEscape = '\033';
@@ -247,17 +262,25 @@ void LineScanner::scanLine(PaddedText line, ScreenModel& model, Console& console
   // Every character is examined, the last one included.
   const char* const end = line.end();
   const char* at = line.data();
-  while (at < end) {
-    at = scanCommonCases(at, line, model, console);
-    if (at >= end) break;
-    if (*at == kEscape && at + 1 < end && at[1] == '[') {
-      // The handler counts positions from 1.
-      const auto position = static_cast<std::size_t>(at - line.data()) + 1;
-      at = line.data() + (handleControlSequence(line.view(), position, model, console) - 1);
-    } else {
-      drawGlyph(*at, model, console);
-      ++at;
+  try {
+    while (at < end) {
+      at = scanCommonCases(at, line, model, console);
+      if (at >= end) break;
+      if (*at == kEscape && at + 1 < end && at[1] == '[') {
+        // The handler counts positions from 1.
+        const auto position = static_cast<std::size_t>(at - line.data()) + 1;
+        at = line.data() + (handleControlSequence(line.view(), position, model, console) - 1);
+      } else {
+        drawGlyphExplained(*at, model, console);
+        ++at;
+      }
     }
+  } catch (FatalStop& stop) {
+    // The common cases never stop: the stop came from the sequence or glyph at `at`.
+    explain(stop, [&](StopContext& context) {
+      context.position = static_cast<std::size_t>(at - line.data()) + 1;
+    });
+    throw;
   }
 }
 
@@ -272,8 +295,18 @@ void interpretSourceFile(std::string_view commandText, ScreenModel& model, Conso
   files.openForReading(commandText, kSourceFileNumber);
   LineScanner scanner;
   PaddedBuffer spill;  // lines that do not lie whole in the read buffer
-  for (std::size_t i = 0; i < lineCount; ++i) {
-    scanner.scanLine(files.readLine(kSourceFileNumber, spill), model, console);
+  std::size_t line = 0;
+  try {
+    for (; line < lineCount; ++line) {
+      scanner.scanLine(files.readLine(kSourceFileNumber, spill), model, console);
+    }
+  } catch (FatalStop& stop) {
+    explain(stop, [&](StopContext& context) {
+      if (context.activity.empty()) context.activity = "interpreting";
+      if (context.file.empty()) context.file = commandText;
+      context.line = line + 1;
+    });
+    throw;
   }
 }
 

@@ -120,6 +120,7 @@ int runTavik(std::string_view commandText, Console& console, TextFiles& files) {
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {
   terminal.writeAsIs(fatalReport(stop).view());
+  terminal.writeDiagnostic(stopExplanation(stop).view());
   files.closeAllFilesQuietly();
   if (terminal.interactive()) terminal.keyPrompt();
   return kExitFatal;

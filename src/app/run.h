@@ -47,8 +47,8 @@ class MemoryReserve {
 };
 
 // The end of a stopped run: the terminal brought up to date, the fatal report on
-// standard output, every file closed, the key prompt when the user is at a
-// terminal. Returns the exit status, 1.
+// standard output and its explanation on standard error, every file closed,
+// the key prompt when the user is at a terminal. Returns the exit status, 1.
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files);
 
 }  // namespace tavik

@@ -151,6 +151,11 @@ void Terminal::writeAsIs(std::string_view bytes) {
   }
 }
 
+void Terminal::writeDiagnostic(std::string_view line) {
+  writeAll(2, line.data(), line.size());
+  writeAll(2, "\n", 1);
+}
+
 void Terminal::keyPrompt() {
   writeAsIs("\r\nHit any key to return to system");
   termios saved{};

@@ -6,6 +6,58 @@ namespace tavik {
 
 void fatalStop(std::string_view message, CallSite site) { throw FatalStop{message, site}; }
 
+void fatalStop(std::string_view message, StopContext context, CallSite site) {
+  throw FatalStop{message, site, std::move(context)};
+}
+
+FixedText<kExplanationCapacity> stopExplanation(const FatalStop& stop) {
+  const StopContext& context = stop.context;
+  FixedText<kExplanationCapacity> text;
+  text.append("tavik: ");
+  // Where: "interpreting PIC.ANS, line 3, position 12".
+  bool where = false;
+  const auto add = [&](std::string_view separator, std::string_view part) {
+    if (where) text.append(separator);
+    text.append(part);
+    where = true;
+  };
+  const auto number = [](std::size_t value) {
+    FixedText<24> digits;
+    char reversed[24];
+    std::size_t count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) digits.append({&reversed[--count], 1});
+    return digits;
+  };
+  if (!context.activity.empty()) add("", context.activity);
+  if (!context.file.empty()) add(" ", context.file);
+  if (context.line != 0) {
+    add(", ", "line ");
+    text.append(number(context.line).view());
+  }
+  if (context.position != 0) {
+    add(", ", "position ");
+    text.append(number(context.position).view());
+  }
+  if (where) text.append(": ");
+  if (!context.what.empty()) {
+    text.append(context.what);
+  } else if (stop.message == kOutOfStringSpace) {
+    text.append("the memory ran out");
+  } else {
+    text.append("stopped with \"");
+    text.append(stop.message);
+    text.append("\"");
+  }
+  if (context.laidOutByLineEnds) {
+    text.append("; pictures laid out by line ends convert after tavik-prepare");
+  }
+  return text;
+}
+
 namespace {
 
 template <std::size_t kCapacity>

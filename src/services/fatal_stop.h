@@ -3,7 +3,10 @@
 // unwinds to main; main writes the fatal report, closes the files and exits 1.
 
 #include <cstddef>
+#include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavik {
 
@@ -17,12 +20,39 @@ struct CallSite {  // clang 14 + libstdc++ 12 lack std::source_location
   }
 };
 
+// What the run was doing when it stopped, told in plain words after the
+// report. The layer that stops and the layers the stop passes on its way out
+// each fill in what they know (explain does, never throwing).
+struct StopContext {
+  std::string_view activity;  // "reading", "writing", "interpreting"...; static text
+  std::string file;           // the file it was doing that with
+  std::size_t line = 0;       // the line of that file, from 1; 0: none
+  std::size_t position = 0;   // the byte in that line, from 1; 0: none
+  std::string what;           // what was there, or what the system said
+  // A stop that pictures laid out by line ends meet, which tavik-prepare lays
+  // out as positioned pages.
+  bool laidOutByLineEnds = false;
+};
+
 // What fatalStop throws. Derived from nothing, so that no handler for standard
 // exceptions catches it by accident; only main does.
 struct FatalStop {
   std::string_view message;  // one of the report texts below; static storage
   CallSite site;
+  StopContext context = {};
 };
+
+// Runs `fill` on the context of a stop that is on its way out, where memory
+// may have run out: a context that cannot be filled stays as it was.
+template <class Fill>
+void explain(FatalStop& stop, Fill&& fill) noexcept {
+  try {
+    fill(stop.context);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+
 
 // The report texts. kStopMessage is the stop after an unknown colour code.
 inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
@@ -44,6 +74,9 @@ inline constexpr std::string_view kStopMessage = "STOP";
 
 // Ends the run: throws FatalStop. `message` must be one of the texts above.
 [[noreturn]] void fatalStop(std::string_view message, CallSite site = CallSite::here());
+// The same with what the run was doing.
+[[noreturn]] void fatalStop(std::string_view message, StopContext context,
+                            CallSite site = CallSite::here());
 
 // A short text kept in place, without the heap: a report may be about memory
 // that has run out. Appending past its capacity keeps what fits.
@@ -66,6 +99,12 @@ class FixedText {
 // source file (a hash of its base name, so it is the same in every build
 // directory), ":", and the line number as four hexadecimal digits.
 FixedText<9> reportAddress(CallSite site);
+
+// The line that explains a stop: "tavik: ", what the run was doing and with
+// which file, line and position, and why it stopped, without a line end; cut
+// short at its capacity. Made without the heap too.
+inline constexpr std::size_t kExplanationCapacity = 1024;
+FixedText<kExplanationCapacity> stopExplanation(const FatalStop& stop);
 
 // The exact bytes of the report for `stop`: CR LF, the message,
 // " in module MORVENT  at address ", the address, CR LF; the report after an

@@ -39,8 +39,38 @@ TEST(FatalReport, HasTheExactBytes) {
 TEST(FatalReport, StopReportHasOneMoreLineBreak) {
   const CallSite site{"color_selection.cpp", 12};
   EXPECT_EQ(fatalReport(FatalStop{kStopMessage, site}).view(),
-            "\r\n\r\nSTOP in module MORVENT  at address " + std::string(reportAddress(site).view()) +
-                "\r\n");
+            "\r\n\r\nSTOP in module MORVENT  at address " +
+                std::string(reportAddress(site).view()) + "\r\n");
+}
+
+TEST(StopExplanation, TellsWhatItKnowsOfTheStop) {
+  const CallSite site{"x.cpp", 1};
+  const struct {
+    std::string_view message;
+    StopContext context;
+    std::string_view line;
+  } cases[] = {
+      {kFileNotFound,
+       {"reading", "PIC.ANS", 0, 0, "No such file or directory"},
+       "tavik: reading PIC.ANS: No such file or directory"},
+      {kIllegalFunctionCall,
+       {"interpreting", "A.ANS", 3, 12, "a glyph", true},
+       "tavik: interpreting A.ANS, line 3, position 12: a glyph; pictures laid out by line ends "
+       "convert after tavik-prepare"},
+      {kIllegalFunctionCall,
+       {"reading", "A.ANS", 70000, 0, "a long line"},
+       "tavik: reading A.ANS, line 70000: a long line"},
+      {kBadFileNameOrNumber, {{}, {}, 0, 0, "no file"}, "tavik: no file"},
+      {kOutOfStringSpace, {}, "tavik: the memory ran out"},
+      {kOverflow, {}, "tavik: stopped with \"Overflow\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(stopExplanation(FatalStop{c.message, site, c.context}).view(), c.line);
+  }
+  // A very long name is cut short, not written past the line's room.
+  const FatalStop longName{kFileNotFound, site, {"reading", std::string(5000, 'N'), 0, 0, "gone"}};
+  EXPECT_EQ(stopExplanation(longName).view().size(), kExplanationCapacity);
 }
 
 TEST(ReportAddress, IsFourHexDigitsColonLineInHex) {

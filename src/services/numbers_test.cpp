@@ -4,10 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
-#include <limits>
 #include <initializer_list>
+#include <limits>
 #include <string>
-#include <string_view>
 #include <string_view>
 #include <vector>
 

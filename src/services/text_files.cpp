@@ -120,6 +120,31 @@ std::string_view writeFailure(int error) {
   return isHeldElsewhere(error) ? kPermissionDenied : kPathFileAccessError;
 }
 
+// What a failed operation on a file tells: its report, and the system's error
+// number (0 for a write the disk took only in part).
+struct Failure {
+  std::string_view message;  // empty: no failure
+  int error = 0;
+};
+
+// The system's reason for `error`, in words.
+std::string reasonOf(int error) {
+  return error != 0 ? std::strerror(error) : "the disk took fewer bytes than were written";
+}
+
+// Stops the run with `message`, saying what it was doing with the file `name`
+// and why that failed.
+[[noreturn]] void fileStop(std::string_view message, std::string_view activity,
+                           std::string_view name, std::string what, CallSite site) {
+  fatalStop(message, StopContext{activity, std::string(name), 0, 0, std::move(what)}, site);
+}
+
+[[noreturn]] void openStop(int error, bool writing, bool inDirectoryPart, std::string_view name,
+                           CallSite site) {
+  fileStop(openFailure(error, writing, inDirectoryPart), writing ? "writing" : "reading", name,
+           reasonOf(error), site);
+}
+
 // Refused bytes: controls, the characters with a meaning on the command line
 // or in wildcards, and a colon except as the drive mark in "C:NAME".
 bool isBadFileName(std::string_view name) {
@@ -202,13 +227,13 @@ Location locate(std::string_view name, bool writing, CallSite site) {
   Location location{Descriptor(AT_FDCWD), "."};
   if (name.front() == '/') {
     location.directory = Descriptor(open("/", kDirectoryFlags));
-    if (location.directory.get() < 0) fatalStop(openFailure(errno, writing, true), site);
+    if (location.directory.get() < 0) openStop(errno, writing, true, name, site);
   }
   if (components.empty()) return location;
   for (std::size_t index = 0; index + 1 < components.size(); ++index) {
     const std::string entry = entryName(location.directory.get(), components[index]);
     Descriptor next(openat(location.directory.get(), entry.c_str(), kDirectoryFlags));
-    if (next.get() < 0) fatalStop(openFailure(errno, writing, true), site);
+    if (next.get() < 0) openStop(errno, writing, true, name, site);
     location.directory = std::move(next);
   }
   location.entry = entryName(location.directory.get(), components.back());
@@ -218,9 +243,10 @@ Location locate(std::string_view name, bool writing, CallSite site) {
 }  // namespace
 
 struct TextFiles::OpenFile {
-  OpenFile(int fd, bool writing, dev_t device, ino_t inode)
+  OpenFile(int fd, bool writing, dev_t device, ino_t inode, std::string_view name)
       : fd(fd),
         writing(writing),
+        name(name),
         device(device),
         inode(inode),
         buffer(new char[kBufferSize + PaddedText::kPadding]) {
@@ -240,7 +266,7 @@ struct TextFiles::OpenFile {
     do {
       got = read(fd, buffer.get(), kBufferSize);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) fatalStop(readFailure(errno), site);
+    if (got < 0) fileStop(readFailure(errno), "reading", name, reasonOf(errno), site);
     start = 0;
     end = static_cast<std::size_t>(got);
     nextNul = kNotSought;
@@ -286,7 +312,9 @@ struct TextFiles::OpenFile {
             bufferStart + nextOf('\0', nextNul, static_cast<std::size_t>(from - bufferStart));
         const char* const pieceEnd = nul < to ? nul : to;
         const auto pieceLength = static_cast<std::size_t>(pieceEnd - from);
-        if (length + pieceLength >= kLineLimit) fatalStop(kIllegalFunctionCall, site);
+        if (length + pieceLength >= kLineLimit) {
+          fileStop(kIllegalFunctionCall, "reading", name, "a line of 32767 bytes or more", site);
+        }
         consume(from, pieceLength);
         length += pieceLength;
         from = nul < to ? nul + 1 : to;
@@ -356,9 +384,8 @@ struct TextFiles::OpenFile {
     return endOfData;
   }
 
-  // Writing: passes the buffered bytes to the system. Returns the report of a
-  // failure, or an empty view.
-  std::string_view flush() noexcept {
+  // Writing: passes the buffered bytes to the system.
+  Failure flush() noexcept {
     const std::size_t pending = end;
     end = 0;
     if (pending == 0) return {};
@@ -366,24 +393,31 @@ struct TextFiles::OpenFile {
     do {
       written = write(fd, buffer.get(), pending);
     } while (written < 0 && errno == EINTR);
-    if (written < 0) return writeFailure(errno);
-    if (static_cast<std::size_t>(written) < pending) return kDiskFull;
+    if (written < 0) return {writeFailure(errno), errno};
+    if (static_cast<std::size_t>(written) < pending) return {kDiskFull, 0};
     return {};
   }
 
-  // Flushes a file being written and closes the descriptor. Returns the report
-  // of a failure, or an empty view. A close that fails after writing means the
-  // bytes may not have reached the disk.
-  std::string_view finish() noexcept {
-    std::string_view failure = writing ? flush() : std::string_view{};
+  // Flushes a file being written and closes the descriptor. A close that fails
+  // after writing means the bytes may not have reached the disk.
+  Failure finish() noexcept {
+    Failure failure = writing ? flush() : Failure{};
     const int closing = fd;
     fd = -1;
-    if (close(closing) != 0 && writing && errno != EINTR && failure.empty()) failure = kDiskFull;
+    if (close(closing) != 0 && writing && errno != EINTR && failure.message.empty()) {
+      failure = {kDiskFull, errno};
+    }
     return failure;
+  }
+
+  // Stops the run with a failure of writing this file.
+  [[noreturn]] void writeStop(const Failure& failure, CallSite site) const {
+    fileStop(failure.message, "writing", name, reasonOf(failure.error), site);
   }
 
   int fd;
   bool writing;
+  std::string name;  // as the program opened it, for the explanation of a stop
   dev_t device;
   ino_t inode;
   std::unique_ptr<char[]> buffer;
@@ -408,26 +442,24 @@ bool TextFiles::isOpen(int fileNumber) const {
 }
 
 void TextFiles::openForReading(std::string_view name, int fileNumber, CallSite site) {
-  if (fileNumber < 1 || fileNumber > 255 || name.empty()) fatalStop(kBadFileNameOrNumber, site);
-  if (isOpen(fileNumber)) fatalStop(kFileAlreadyOpen, site);
-  if (isBadFileName(name)) fatalStop(kBadFileName, site);
+  checkOpening(name, fileNumber, "reading", site);
   const Location location = locate(name, false, site);
   Descriptor fd(
       openat(location.directory.get(), location.entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) fatalStop(openFailure(errno, false, false), site);
+  if (fd.get() < 0) openStop(errno, false, false, name, site);
   struct stat status;
-  if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, false, false), site);
-  if (S_ISDIR(status.st_mode)) fatalStop(kPathFileAccessError, site);
+  if (fstat(fd.get(), &status) != 0) openStop(errno, false, false, name, site);
+  if (S_ISDIR(status.st_mode)) {
+    fileStop(kPathFileAccessError, "reading", name, reasonOf(EISDIR), site);
+  }
   files_[static_cast<std::size_t>(fileNumber)] =
-      std::make_unique<OpenFile>(fd.get(), false, status.st_dev, status.st_ino);
+      std::make_unique<OpenFile>(fd.get(), false, status.st_dev, status.st_ino, name);
   fd.release();
 }
 
 void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink lastLink,
                                CallSite site) {
-  if (fileNumber < 1 || fileNumber > 255 || name.empty()) fatalStop(kBadFileNameOrNumber, site);
-  if (isOpen(fileNumber)) fatalStop(kFileAlreadyOpen, site);
-  if (isBadFileName(name)) fatalStop(kBadFileName, site);
+  checkOpening(name, fileNumber, "writing", site);
   const Location location = locate(name, true, site);
   // Not truncated on opening: the file may be one that is open already, whose
   // content must survive the refusal.
@@ -436,14 +468,18 @@ void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink l
                        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | noFollow, 0666));
   if (fd.get() < 0) {
     // The directories are open already: a loop here is the refused link.
-    if (noFollow != 0 && errno == ELOOP) fatalStop(kPathFileAccessError, site);
-    fatalStop(openFailure(errno, true, false), site);
+    if (noFollow != 0 && errno == ELOOP) {
+      fileStop(kPathFileAccessError, "writing", name,
+               "a symbolic link stands under its name, and it is not followed", site);
+    }
+    openStop(errno, true, false, name, site);
   }
   struct stat status;
-  if (fstat(fd.get(), &status) != 0) fatalStop(openFailure(errno, true, false), site);
+  if (fstat(fd.get(), &status) != 0) openStop(errno, true, false, name, site);
   for (const auto& file : files_) {
-    if (file && file->device == status.st_dev && file->inode == status.st_ino)
-      fatalStop(kFileAlreadyOpen, site);
+    if (file && file->device == status.st_dev && file->inode == status.st_ino) {
+      fileStop(kFileAlreadyOpen, "writing", name, "the same file is open as " + file->name, site);
+    }
   }
   if (S_ISREG(status.st_mode)) {
     // Runs in one directory share the work file. Each writes it whole under an
@@ -452,21 +488,47 @@ void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink l
     // without locks is written all the same.
     while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
-    if (ftruncate(fd.get(), 0) != 0) fatalStop(openFailure(errno, true, false), site);
+    if (ftruncate(fd.get(), 0) != 0) openStop(errno, true, false, name, site);
   }
   files_[static_cast<std::size_t>(fileNumber)] =
-      std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino);
+      std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino, name);
   fd.release();
 }
 
+void TextFiles::checkOpening(std::string_view name, int fileNumber, std::string_view activity,
+                             CallSite site) const {
+  const auto stop = [&](std::string_view message, std::string what) {
+    fileStop(message, activity, name, std::move(what), site);
+  };
+  if (fileNumber < 1 || fileNumber > 255) stop(kBadFileNameOrNumber, "no such file number");
+  if (name.empty()) stop(kBadFileNameOrNumber, "an empty name");
+  if (isOpen(fileNumber)) {
+    stop(kFileAlreadyOpen,
+         "its file number is taken by " + files_[static_cast<std::size_t>(fileNumber)]->name);
+  }
+  if (isBadFileName(name)) {
+    stop(kBadFileName,
+         "a name may hold no control character, none of \"+,;<=>[]|*?, and a colon only after "
+         "a drive letter");
+  }
+}
+
 TextFiles::OpenFile& TextFiles::openFile(int fileNumber, CallSite site) {
-  if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
+  if (!isOpen(fileNumber)) {
+    fatalStop(kBadFileNameOrNumber, StopContext{{}, {}, 0, 0, "no file is open as that number"},
+              site);
+  }
   return *files_[static_cast<std::size_t>(fileNumber)];
 }
 
 PaddedText TextFiles::readLine(int fileNumber, PaddedBuffer& spill, CallSite site) {
   OpenFile& file = openFile(fileNumber, site);
-  if (file.writing || file.dataEnded(site)) fatalStop(kInputPastEndOfFile, site);
+  if (file.writing || file.dataEnded(site)) {
+    fileStop(kInputPastEndOfFile, "reading", file.name,
+             file.writing ? "the file is open for writing"
+                          : "its data ended before the lines counted in it: the file changed",
+             site);
+  }
   spill.clear();
   const std::string_view whole = file.frameLine(
       site, [&spill](const char* bytes, std::size_t length) { spill.append(bytes, length); });
@@ -477,16 +539,23 @@ PaddedText TextFiles::readLine(int fileNumber, PaddedBuffer& spill, CallSite sit
 
 std::size_t TextFiles::countLines(int fileNumber, CallSite site) {
   OpenFile& file = openFile(fileNumber, site);
-  if (file.writing) fatalStop(kBadFileMode, site);
+  if (file.writing) fileStop(kBadFileMode, "reading", file.name, "it is open for writing", site);
   std::size_t count = 0;
-  for (; !file.dataEnded(site); ++count) file.frameLine(site, [](const char*, std::size_t) {});
+  try {
+    for (; !file.dataEnded(site); ++count) file.frameLine(site, [](const char*, std::size_t) {});
+  } catch (FatalStop& stop) {
+    explain(stop, [count](StopContext& context) { context.line = count + 1; });
+    throw;
+  }
   return count;
 }
 
 void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) {
-  if (!isOpen(fileNumber)) fatalStop(kBadFileNameOrNumber, site);
+  openFile(fileNumber, site);
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
-  if (!slot->writing) fatalStop(kBadFileMode, site);
+  if (!slot->writing) {
+    fileStop(kBadFileMode, "writing", slot->name, "it is open for reading", site);
+  }
   while (!text.empty()) {
     const std::size_t room = kBufferSize - slot->end;
     const std::size_t length = text.size() < room ? text.size() : room;
@@ -494,12 +563,12 @@ void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) 
     slot->end += length;
     text.remove_prefix(length);
     if (slot->end == kBufferSize) {
-      const std::string_view failure = slot->flush();
-      if (!failure.empty()) {
+      const Failure failure = slot->flush();
+      if (!failure.message.empty()) {
         // The file leaves the table before the stop, so nothing retries the write.
         std::unique_ptr<OpenFile> failed = std::move(slot);
         failed->finish();
-        fatalStop(failure, site);
+        failed->writeStop(failure, site);
       }
     }
   }
@@ -513,19 +582,23 @@ void TextFiles::writeLine(int fileNumber, std::string_view text, CallSite site) 
 void TextFiles::closeFile(int fileNumber, CallSite site) {
   if (!isOpen(fileNumber)) return;
   std::unique_ptr<OpenFile> file = std::move(files_[static_cast<std::size_t>(fileNumber)]);
-  const std::string_view failure = file->finish();
-  if (!failure.empty()) fatalStop(failure, site);
+  const Failure failure = file->finish();
+  if (!failure.message.empty()) file->writeStop(failure, site);
 }
 
 void TextFiles::closeAllFiles(CallSite site) {
-  std::string_view firstFailure;
+  std::unique_ptr<OpenFile> firstFailed;
+  Failure firstFailure;
   for (auto& slot : files_) {
     if (!slot) continue;
     std::unique_ptr<OpenFile> file = std::move(slot);
-    const std::string_view failure = file->finish();
-    if (firstFailure.empty()) firstFailure = failure;
+    const Failure failure = file->finish();
+    if (firstFailure.message.empty() && !failure.message.empty()) {
+      firstFailure = failure;
+      firstFailed = std::move(file);
+    }
   }
-  if (!firstFailure.empty()) fatalStop(firstFailure, site);
+  if (firstFailed) firstFailed->writeStop(firstFailure, site);
 }
 
 void TextFiles::closeAllFilesQuietly() noexcept {

@@ -88,6 +88,9 @@ class TextFiles {
 
  private:
   struct OpenFile;
+  // The checks of a name and number before either open.
+  void checkOpening(std::string_view name, int fileNumber, std::string_view activity,
+                    CallSite site) const;
   // The open file under `fileNumber`; stops with "Bad file name or number".
   OpenFile& openFile(int fileNumber, CallSite site);
   std::array<std::unique_ptr<OpenFile>, 256> files_;

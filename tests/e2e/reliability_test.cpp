@@ -90,12 +90,13 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
   return true;
 }
 
-// A tavik started in the current directory with standard input from /dev/null
-// and standard output and error into the file `outputName`, for tests that need
+// A tavik started in the current directory with standard input from /dev/null,
+// standard output into the file `outputName` and standard error into
+// `outputName` + ".errors", for tests that need
 // its process id, its peak memory, or several runs at once.
 class StartedRun {
  public:
-  // With `outputFd` given, standard output and error go there instead, and the
+  // With `outputFd` given, standard output goes there instead, and the
   // result holds no output.
   StartedRun(const std::vector<std::string>& arguments, std::string outputName, int outputFd = -1)
       : outputName_(std::move(outputName)) {
@@ -131,7 +132,8 @@ class StartedRun {
       posix_spawn_file_actions_addopen(&actions, 1, outputName_.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 2, (outputName_ + ".errors").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int spawned =
         posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -172,6 +174,8 @@ class StartedRun {
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     std::ifstream in(outputName_, std::ios::binary);
     result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream errors(outputName_ + ".errors", std::ios::binary);
+    result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
     return result;
   }
 
@@ -464,13 +468,15 @@ TEST(MemoryLimits, MemoryThatRunsOutEndsTheRunWithItsReport) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     const ProgramResult result = runUnder(kib);
     // The loader or the shell could not start the program: nothing of its own.
-    const bool notStarted =
-        (result.status == 126 || result.status == 127 || result.status == 2) &&
-        result.output.find("MORVENT") == std::string::npos &&
-        result.output.find("terminate") == std::string::npos;
+    const bool notStarted = (result.status == 126 || result.status == 127 || result.status == 2) &&
+                            result.output.find("MORVENT") == std::string::npos &&
+                            result.output.find("terminate") == std::string::npos;
     if (notStarted) continue;
     EXPECT_TRUE(endedProperly(result));
-    if (result.status == 1 && endsWithReport(result.output, "Out of string space")) ++reports;
+    if (result.status == 1 && endsWithReport(result.output, "Out of string space")) {
+      EXPECT_EQ(result.errors, "tavik: the memory ran out\n");
+      ++reports;
+    }
   }
   EXPECT_GT(reports, 0) << "no limit between start and finish was met";
 }

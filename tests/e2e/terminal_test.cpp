@@ -337,11 +337,13 @@ TEST_F(TerminalTest, FatalStopShowsTheReportAndWaitsForOneKey) {
   std::istringstream lines(pane.text());
   std::vector<std::string> shown;
   for (std::string line; std::getline(lines, line);) shown.push_back(line);
-  ASSERT_GE(shown.size(), 4u);
+  ASSERT_GE(shown.size(), 5u);
   EXPECT_EQ(shown[0], "");
   EXPECT_EQ(shown[1].rfind("File not found in module MORVENT  at address ", 0), 0u) << shown[1];
-  EXPECT_EQ(shown[2], "");
-  EXPECT_EQ(shown[3], "Hit any key to return to system");
+  // The explanation on standard error, which shares the terminal.
+  EXPECT_EQ(shown[2], "tavik: reading MISSING.ANS: No such file or directory");
+  EXPECT_EQ(shown[3], "");
+  EXPECT_EQ(shown[4], "Hit any key to return to system");
   // Keys typed during the short pause are discarded, so keep typing until one
   // is read.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the built tavik binary as a user would, with
-// standard input from /dev/null and standard output captured.
+// standard input from /dev/null and standard output and error captured.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,7 +19,8 @@ namespace tavik {
 
 struct ProgramResult {
   int status = -1;     // exit status; 128 + signal number when killed
-  std::string output;  // standard output and standard error, in order
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // The program under test: TAVIK_BINARY when it is set, else the one this build made.
@@ -58,19 +59,26 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
 
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  // Standard error goes to a file of its own, read once the run has ended.
+  char errorsName[] = "/tmp/tavik-errors-XXXXXX";
+  const int errorsFd = mkstemp(errorsName);
+  if (errorsFd < 0) throw std::runtime_error("mkstemp failed");
+  unlink(errorsName);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, errorsFd, 2);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  posix_spawn_file_actions_addclose(&actions, errorsFd);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
   if (spawned != 0) {
     close(pipeEnds[0]);
+    close(errorsFd);
     throw std::runtime_error("cannot start " + binary);
   }
   ProgramResult result;
@@ -86,6 +94,14 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
   while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  lseek(errorsFd, 0, SEEK_SET);
+  for (;;) {
+    const ssize_t got = read(errorsFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.errors.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(errorsFd);
   return result;
 }
 
