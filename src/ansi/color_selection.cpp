@@ -4,6 +4,7 @@
 
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
+#include "services/pc_text.h"
 
 namespace tavik {
 
@@ -11,18 +12,8 @@ namespace {
 
 constexpr std::string_view kUnknownColorCode = "UNKNOWN COLOR CODE!!!!";
 
-// The console colour of each ANSI colour 0-7, flag off and flag on.
-struct ColorPair {
-  int normal;
-  int bright;
-};
-constexpr ColorPair kColorTable[8] = {{0, 8}, {4, 12}, {2, 10}, {6, 14},
-                                      {1, 9}, {5, 13}, {3, 11}, {7, 15}};
-
-int tableColor(int ansiColor, bool bright) {
-  const ColorPair& pair = kColorTable[ansiColor];
-  return bright ? pair.bright : pair.normal;
-}
+// The console colour of ANSI colour 0-7, flag off or on.
+int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (bright ? 8 : 0); }
 
 enum class Piece { kMiddle, kLast };
 
