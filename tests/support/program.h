@@ -1,6 +1,6 @@
 #pragma once
-// Runs the built tavik binary as a user would, with
-// standard input from /dev/null and standard output captured.
+// Runs the built programs as a user would, with standard input from /dev/null
+// and standard output captured.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,7 +19,8 @@ namespace tavik {
 
 struct ProgramResult {
   int status = -1;     // exit status; 128 + signal number when killed
-  std::string output;  // standard output and standard error, in order
+  std::string output;  // standard output, and standard error in order with it unless kept apart
+  std::string errors;  // standard error, when kept apart
 };
 
 // The program under test: TAVIK_BINARY when it is set, else the one this build made.
@@ -29,6 +30,16 @@ inline std::string tavikBinary() {
   return TAVIK_BUILT_BINARY;
 #else
   throw std::runtime_error("TAVIK_BINARY is not set");
+#endif
+}
+
+// The second program: TAVIK_PREPARE_BINARY when it is set, else the one this build made.
+inline std::string tavikPrepareBinary() {
+  if (const char* path = std::getenv("TAVIK_PREPARE_BINARY")) return path;
+#ifdef TAVIK_BUILT_PREPARE_BINARY
+  return TAVIK_BUILT_PREPARE_BINARY;
+#else
+  throw std::runtime_error("TAVIK_PREPARE_BINARY is not set");
 #endif
 }
 
@@ -42,14 +53,18 @@ inline std::string sourceDir() {
 #endif
 }
 
-// Runs tavik with `arguments` in the current directory. A `setup` of shell
-// commands ("ulimit -f 0", say) runs first, in the shell that then becomes tavik.
-inline ProgramResult runProgram(const std::vector<std::string>& arguments,
-                                const std::string& setup = {}) {
-  const std::string tavik = tavikBinary();
+enum class Errors { kWithOutput, kApart };
+
+// Runs `program` with `arguments` in the current directory. A `setup` of shell
+// commands ("ulimit -f 0", say) runs first, in the shell that then becomes the
+// program. Standard error kept apart goes through a temporary file, removed
+// afterwards.
+inline ProgramResult runBinary(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               Errors errors = Errors::kWithOutput, const std::string& setup = {}) {
   std::vector<std::string> words;
   if (!setup.empty()) words = {"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\""};
-  words.push_back(tavik);
+  words.push_back(program);
   words.insert(words.end(), arguments.begin(), arguments.end());
   const std::string& binary = words.front();
   std::vector<char*> argv;
@@ -62,7 +77,15 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+  char errorsPath[] = "/tmp/tavik-errors-XXXXXX";
+  if (errors == Errors::kApart) {
+    const int errorsFile = mkstemp(errorsPath);
+    if (errorsFile < 0) throw std::runtime_error("mkstemp failed");
+    close(errorsFile);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath, O_WRONLY | O_TRUNC, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+  }
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
   pid_t pid = 0;
@@ -71,6 +94,7 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
   close(pipeEnds[1]);
   if (spawned != 0) {
     close(pipeEnds[0]);
+    if (errors == Errors::kApart) unlink(errorsPath);
     throw std::runtime_error("cannot start " + binary);
   }
   ProgramResult result;
@@ -86,7 +110,27 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
   while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  if (errors == Errors::kApart) {
+    const int errorsFile = open(errorsPath, O_RDONLY);
+    for (ssize_t got; errorsFile >= 0 && (got = read(errorsFile, buffer, sizeof buffer)) > 0;) {
+      result.errors.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (errorsFile >= 0) close(errorsFile);
+    unlink(errorsPath);
+  }
   return result;
+}
+
+// Runs tavik with `arguments` in the current directory, after `setup` if one is given.
+inline ProgramResult runProgram(const std::vector<std::string>& arguments,
+                                const std::string& setup = {}) {
+  return runBinary(tavikBinary(), arguments, Errors::kWithOutput, setup);
+}
+
+// Runs tavik-prepare with `arguments` in the current directory, its standard
+// error apart.
+inline ProgramResult runPrepareProgram(const std::vector<std::string>& arguments) {
+  return runBinary(tavikPrepareBinary(), arguments, Errors::kApart);
 }
 
 }  // namespace tavik
