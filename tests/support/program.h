@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ struct ProgramResult {
   int status = -1;     // exit status; 128 + signal number when killed
   std::string output;  // standard output, and standard error in order with it unless kept apart
   std::string errors;  // standard error, when kept apart
+  long peakKiB = 0;    // the most memory the program held at once
 };
 
 // The program under test: TAVIK_BINARY when it is set, else the one this build made.
@@ -107,8 +109,10 @@ inline ProgramResult runBinary(const std::string& program,
   }
   close(pipeEnds[0]);
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.peakKiB = usage.ru_maxrss;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   if (errors == Errors::kApart) {
     const int errorsFile = open(errorsPath, O_RDONLY);
