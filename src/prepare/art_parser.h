@@ -4,7 +4,6 @@
 // (ESC "]" ... BEL or ESC "\"), glyphs. What it does nothing with goes into
 // the losses, by kind.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +19,8 @@ class ArtParser {
   // Both stay owned by the caller and must outlive the parser.
   ArtParser(Canvas& canvas, Losses& losses) : canvas_(canvas), losses_(losses) {}
 
-  // The next bytes of the data; a sequence may be split across blocks.
+  // The next bytes of the data, which ends before any 0x1A (PictureFile cuts
+  // it there); a sequence may be split across blocks.
   void read(std::string_view bytes);
   // The end of the data: a sequence left unfinished is dropped.
   void finish();

@@ -26,7 +26,8 @@ struct Losses {
 
 // The losses in one line of plain words, without a line end; empty when there
 // are none. For example "dropped 12 cells with content past column 79; did not
-// act on CSI h (1), SGR 4 (30); approximated 298 extended colours (298 foreground)".
+// act on CSI h (1), SGR 4 (30); took 365 extended colours to the nearest PC
+// colour (298 foreground, 67 background)".
 std::string lossesText(const Losses& losses);
 
 }  // namespace tavik
