@@ -189,7 +189,13 @@ void Canvas::removeRowsBelow(std::int64_t row) {
 void Canvas::growTo(int row) {
   if (row <= rows_) return;
   rows_ = row;
-  cells_.resize(offset(rows_ + 1, 1), kBlank);
+  const std::size_t cells = offset(rows_ + 1, 1);
+  // Room grows in steps, as for any vector, but never past the whole canvas.
+  if (cells > cells_.capacity()) {
+    constexpr std::size_t kAllCells = static_cast<std::size_t>(kCanvasRows) * kKeptColumns;
+    cells_.reserve(std::min(std::max(cells, 2 * cells_.capacity()), kAllCells));
+  }
+  cells_.resize(cells, kBlank);
 }
 
 }  // namespace tavik

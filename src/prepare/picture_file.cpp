@@ -20,7 +20,7 @@ constexpr std::string_view kCommentId = "COMNT";
   throw FileFailure{path, std::strerror(error)};
 }
 
-unsigned littleEndian16(std::string_view bytes, std::size_t at) {
+int littleEndian16(std::string_view bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
 
@@ -51,7 +51,7 @@ bool readSauce(std::string_view tail, Sauce& sauce) {
   // files give their width in columns.
   const bool characterArt =
       dataType == 1 && (fileType <= 2 || fileType == 4 || fileType == 5 || fileType == 8);
-  if (characterArt) sauce.width = static_cast<int>(littleEndian16(tail, 96));
+  if (characterArt) sauce.width = littleEndian16(tail, 96);
   sauce.commentLines = static_cast<unsigned char>(tail[104]);
   return true;
 }

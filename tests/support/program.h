@@ -125,6 +125,16 @@ inline ProgramResult runBinary(const std::string& program,
   return result;
 }
 
+// The lines of a program's output, each without its line feed.
+inline std::vector<std::string> linesOf(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(output.substr(start, end - start));
+  }
+  return lines;
+}
+
 // Runs tavik with `arguments` in the current directory, after `setup` if one is given.
 inline ProgramResult runProgram(const std::vector<std::string>& arguments,
                                 const std::string& setup = {}) {
