@@ -1,6 +1,8 @@
 #include "prepare/art_parser.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace tavik {
 

@@ -92,8 +92,9 @@ class Canvas {
   int rows() const { return rows_; }
   // Row 1-9999, column 1-80; blank where nothing was drawn.
   CanvasCell cellAt(int row, int column) const;
-  // Cells with content past column 79 and rows past row 9,999 that were drawn:
-  // the pages cannot show them.
+  // What the pages cannot show: the cells of column 80 that hold content, and
+  // the cells with content drawn past it on a wider canvas (counted as they are
+  // drawn, since they are not kept); the rows past row 9,999 drawn on.
   std::int64_t cellsPastColumn79() const;
   std::int64_t rowsPastLimit() const;
 

@@ -6,8 +6,6 @@ namespace tavik {
 
 namespace {
 
-constexpr char kEscape = '\033';
-
 char ansiDigit(int color) { return static_cast<char>('0' + pcColorOfAnsi(color & 7)); }
 
 bool isHexDigit(unsigned char c) {
@@ -54,7 +52,7 @@ std::string colorChange(std::uint8_t from, std::uint8_t to) {
   if ((before.foreground() >= 8 && !boldOn) || (before.background() >= 8 && !blinkOn)) {
     return fullColorSelection(to);
   }
-  std::string text = {kEscape, '['};
+  std::string text = "\033[";
   if (before.foreground() != after.foreground()) {
     if (boldOn && before.foreground() < 8) text += "1;";
     text += {'3', ansiDigit(after.foreground()), ';'};
@@ -71,8 +69,7 @@ std::string pageText(const Canvas& canvas, int page) {
   std::string text;
   for (int line = 1; line <= kPageRows; ++line) {
     const PageRow cells = boardSafeRow(canvas, (page - 1) * kPageRows + line);
-    text += kEscape;
-    text += '[' + std::to_string(line) + ";1H";
+    text += "\033[" + std::to_string(line) + ";1H";
     text += fullColorSelection(cells[0].colors);
     std::uint8_t colors = cells[0].colors;
     for (const CanvasCell& cell : cells) {
