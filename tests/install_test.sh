@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, converts the sample with the
-# installed program, and checks the installed manual page for warnings.
+# installed tavik, lays it out with the installed tavik-prepare and converts
+# that page too, and checks both installed manual pages for warnings.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -10,9 +11,14 @@ trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 tavik=$scratch/prefix/bin/tavik
-page=$scratch/prefix/share/man/man1/tavik.1
-[ -x "$tavik" ] || { echo "not installed: bin/tavik"; exit 1; }
-[ -f "$page" ] || { echo "not installed: share/man/man1/tavik.1"; exit 1; }
+prepare=$scratch/prefix/bin/tavik-prepare
+pages=("$scratch/prefix/share/man/man1/tavik.1" "$scratch/prefix/share/man/man1/tavik-prepare.1")
+for program in "$tavik" "$prepare"; do
+  [ -x "$program" ] || { echo "not installed: bin/$(basename "$program")"; exit 1; }
+done
+for page in "${pages[@]}"; do
+  [ -f "$page" ] || { echo "not installed: share/man/man1/$(basename "$page")"; exit 1; }
+done
 
 mkdir "$scratch/work"
 cp "$source/examples/WELCOME.ANS" "$scratch/work/"
@@ -23,14 +29,28 @@ grep -q 'Done\.' "$scratch/work/output" || { echo "no Done. in the output"; exit
 [ -s "$scratch/work/WELCOME.BBS" ] || { echo "no display file"; exit 1; }
 [ -s "$scratch/work/EDIT1.TMP" ] || { echo "no work file"; exit 1; }
 
+mkdir "$scratch/work/pages"
+status=0
+(cd "$scratch/work" && "$prepare" WELCOME.ANS pages >prepared) || status=$?
+[ "$status" -eq 0 ] || { echo "the installed tavik-prepare ended with status $status"; exit 1; }
+[ "$(cat "$scratch/work/prepared")" = pages/WELCOME-P01.ANS ] ||
+  { echo "tavik-prepare named other pages: $(cat "$scratch/work/prepared")"; exit 1; }
+status=0
+(cd "$scratch/work" && "$tavik" pages/WELCOME-P01.ANS >output </dev/null) || status=$?
+[ "$status" -eq 0 ] || { echo "the installed tavik ended with status $status on the page"; exit 1; }
+grep -q 'Done\.' "$scratch/work/output" || { echo "no Done. for the page"; exit 1; }
+[ -s "$scratch/work/pages/WELCOME-P01.BBS" ] || { echo "no display file for the page"; exit 1; }
+
 if ! command -v groff >/dev/null; then
-  echo "groff is not installed: the manual page is not checked"
+  echo "groff is not installed: the manual pages are not checked"
   exit 77
 fi
-warnings=$(groff -man -ww -z "$page" 2>&1)
-[ -z "$warnings" ] || { echo "manual page warnings:"; echo "$warnings"; exit 1; }
-if command -v man >/dev/null; then
-  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || { echo "manual page warnings:"; echo "$warnings"; exit 1; }
-fi
-echo "installed, converted the sample, manual page clean"
+for page in "${pages[@]}"; do
+  warnings=$(groff -man -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || { echo "$(basename "$page") warnings:"; echo "$warnings"; exit 1; }
+  if command -v man >/dev/null; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "$(basename "$page") warnings:"; echo "$warnings"; exit 1; }
+  fi
+done
+echo "installed, converted the sample and its page, manual pages clean"

@@ -7,6 +7,7 @@
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
+#include "services/pc_text.h"
 
 namespace tavik {
 
@@ -24,9 +25,8 @@ std::string valueText(double value) {
   return text;
 }
 
-// An unknown code shows the message; inside a sequence it leaves the meaning
-// of the rest in doubt, and the run ends with the value shown alone on a
-// cleared console. The last piece of a selection only shows the message.
+// An unknown code shows the message; inside a sequence it leaves the meaning of
+// the rest in doubt, and the run ends with the value alone on a cleared console.
 void showUnknownCode(double value, Piece piece, Console& console) {
   console.printLine(kUnknownColorCode);
   if (piece == Piece::kLast) return;
@@ -37,18 +37,8 @@ void showUnknownCode(double value, Piece piece, Console& console) {
   fatalStop(kStopMessage, std::move(context));
 }
 
-// The console colour of each ANSI colour 0-7, flag off and flag on.
-struct ColorPair {
-  int normal;
-  int bright;
-};
-constexpr ColorPair kColorTable[8] = {{0, 8}, {4, 12}, {2, 10}, {6, 14},
-                                      {1, 9}, {5, 13}, {3, 11}, {7, 15}};
-
-int tableColor(int ansiColor, bool bright) {
-  const ColorPair& pair = kColorTable[ansiColor];
-  return bright ? pair.bright : pair.normal;
-}
+// The console colour of ANSI colour 0-7, flag off or on.
+int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (bright ? 8 : 0); }
 
 // One piece of any value, compared exactly: 31.5 is no colour code. False,
 // with the pen unchanged, for a value that is no code with a meaning.

@@ -1,14 +1,12 @@
 #include "bbs/color_code.h"
 
+#include "services/pc_text.h"
+
 namespace tavik {
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr unsigned char kFullBlock = 219;
-
-// Glyphs that show nothing but their background.
-bool isBlank(unsigned char glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
 
 }  // namespace
 
@@ -19,7 +17,7 @@ ColorCode colorCodeAt(const ScreenModel& model, int row, int column) {
   // "@X00" and "@XFF" mean "save colour" and "restore colour" to board software;
   // where another code looks the same, that one is used.
   if (foreground == background && (foreground == 0 || foreground == 15)) {
-    if (isBlank(cell.glyph)) {
+    if (isBlankGlyph(cell.glyph)) {
       foreground = 7;
     } else if (cell.glyph == kFullBlock) {
       background = background == 0 ? 7 : 0;

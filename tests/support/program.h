@@ -1,9 +1,10 @@
 #pragma once
-// Runs the built tavik binary as a user would, with
-// standard input from /dev/null and standard output and error captured.
+// Runs the built programs as a user would, with standard input from /dev/null
+// and standard output and error captured apart.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ struct ProgramResult {
   int status = -1;     // exit status; 128 + signal number when killed
   std::string output;  // standard output
   std::string errors;  // standard error
+  long peakKiB = 0;    // the most memory the program held at once
 };
 
 // The program under test: TAVIK_BINARY when it is set, else the one this build made.
@@ -30,6 +32,16 @@ inline std::string tavikBinary() {
   return TAVIK_BUILT_BINARY;
 #else
   throw std::runtime_error("TAVIK_BINARY is not set");
+#endif
+}
+
+// The second program: TAVIK_PREPARE_BINARY when it is set, else the one this build made.
+inline std::string tavikPrepareBinary() {
+  if (const char* path = std::getenv("TAVIK_PREPARE_BINARY")) return path;
+#ifdef TAVIK_BUILT_PREPARE_BINARY
+  return TAVIK_BUILT_PREPARE_BINARY;
+#else
+  throw std::runtime_error("TAVIK_PREPARE_BINARY is not set");
 #endif
 }
 
@@ -43,14 +55,15 @@ inline std::string sourceDir() {
 #endif
 }
 
-// Runs tavik with `arguments` in the current directory. A `setup` of shell
-// commands ("ulimit -f 0", say) runs first, in the shell that then becomes tavik.
-inline ProgramResult runProgram(const std::vector<std::string>& arguments,
-                                const std::string& setup = {}) {
-  const std::string tavik = tavikBinary();
+// Runs `program` with `arguments` in the current directory. A `setup` of shell
+// commands ("ulimit -f 0", say) runs first, in the shell that then becomes the
+// program. Standard error goes through a temporary file, removed at once.
+inline ProgramResult runBinary(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const std::string& setup = {}) {
   std::vector<std::string> words;
   if (!setup.empty()) words = {"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\""};
-  words.push_back(tavik);
+  words.push_back(program);
   words.insert(words.end(), arguments.begin(), arguments.end());
   const std::string& binary = words.front();
   std::vector<char*> argv;
@@ -59,15 +72,14 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
 
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-  // Standard error goes to a file of its own, read once the run has ended.
-  char errorsName[] = "/tmp/tavik-errors-XXXXXX";
-  const int errorsFd = mkstemp(errorsName);
-  if (errorsFd < 0) throw std::runtime_error("mkstemp failed");
-  unlink(errorsName);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  char errorsPath[] = "/tmp/tavik-errors-XXXXXX";
+  const int errorsFd = mkstemp(errorsPath);
+  if (errorsFd < 0) throw std::runtime_error("mkstemp failed");
+  unlink(errorsPath);
   posix_spawn_file_actions_adddup2(&actions, errorsFd, 2);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
@@ -91,18 +103,38 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
   }
   close(pipeEnds[0]);
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.peakKiB = usage.ru_maxrss;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   lseek(errorsFd, 0, SEEK_SET);
-  for (;;) {
-    const ssize_t got = read(errorsFd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+  for (ssize_t got; (got = read(errorsFd, buffer, sizeof buffer)) > 0;) {
     result.errors.append(buffer, static_cast<std::size_t>(got));
   }
   close(errorsFd);
   return result;
+}
+
+// The lines of a program's output, each without its line feed.
+inline std::vector<std::string> linesOf(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(output.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Runs tavik with `arguments` in the current directory, after `setup` if one is given.
+inline ProgramResult runProgram(const std::vector<std::string>& arguments,
+                                const std::string& setup = {}) {
+  return runBinary(tavikBinary(), arguments, setup);
+}
+
+// Runs tavik-prepare with `arguments` in the current directory.
+inline ProgramResult runPrepareProgram(const std::vector<std::string>& arguments) {
+  return runBinary(tavikPrepareBinary(), arguments);
 }
 
 }  // namespace tavik

@@ -1,0 +1,204 @@
+// Fuzz target: tavik-prepare in-process, with the fuzzer's bytes as a picture.
+// Whatever the bytes: reading them in pieces leaves what reading them whole
+// leaves; the canvas stays within its limit; every page has its form (23
+// positioned lines of 79 glyphs, then the line below them), uses only the
+// colour selections tavik reads and glyph bytes that both programs draw, and
+// reads back through the rendering model to exactly its board-safe rows; and
+// the whole command, on the bytes as a file, writes those pages and ends with
+// status 0. A broken rule aborts, so libFuzzer keeps the input.
+//
+// The canvas width and the wrap mode follow from the input's size, so that
+// narrow, wide and DOS-wrapped canvases are exercised too.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prepare/art_parser.h"
+#include "prepare/canvas.h"
+#include "prepare/pages.h"
+#include "prepare/prepare.h"
+
+namespace {
+
+using namespace tavik;
+
+void require(bool holds, const char* rule) {
+  if (holds) return;
+  std::fprintf(stderr, "broken rule: %s\n", rule);
+  std::abort();
+}
+
+bool sameLosses(const Losses& a, const Losses& b) {
+  return a.notActedOn == b.notActedOn && a.approximatedForegrounds == b.approximatedForegrounds &&
+         a.approximatedBackgrounds == b.approximatedBackgrounds;
+}
+
+bool sameCanvas(const Canvas& a, const Canvas& b) {
+  if (a.rows() != b.rows() || a.cursorRow() != b.cursorRow() ||
+      a.cursorColumn() != b.cursorColumn() || a.wrapPending() != b.wrapPending() ||
+      a.cellsPastColumn79() != b.cellsPastColumn79() || a.rowsPastLimit() != b.rowsPastLimit()) {
+    return false;
+  }
+  for (int row = 1; row <= a.rows(); ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (!(a.cellAt(row, column) == b.cellAt(row, column))) return false;
+    }
+  }
+  return true;
+}
+
+// Whether `text`, the parameters of a colour selection, holds only codes tavik reads.
+bool readByTavik(std::string_view text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    const std::string code(text.substr(start, end - start));
+    const bool known = code == "0" || code == "1" || code == "5" ||
+                       (code.size() == 2 && (code[0] == '3' || code[0] == '4') && code[1] >= '0' &&
+                        code[1] <= '7');
+    if (!known) return false;
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
+// Checks the form of page `page` of `canvas` and reads it back.
+void checkPage(const Canvas& canvas, int page) {
+  const std::string text = pageText(canvas, page);
+  std::size_t at = 0;
+  for (int line = 1; line <= kPageRows; ++line) {
+    const std::string lead = "\033[" + std::to_string(line) + ";1H";
+    require(text.compare(at, lead.size(), lead) == 0, "each line starts with its position");
+    at += lead.size();
+    require(text.compare(at, 2, "\033[") == 0, "a colour selection follows the position");
+    int glyphs = 0;
+    while (text.compare(at, 2, "\r\n") != 0) {
+      if (text[at] == '\033') {
+        const std::size_t end = text.find('m', at);
+        require(end != std::string::npos, "a selection ends in m");
+        require(readByTavik(std::string_view(text).substr(at + 2, end - at - 2)),
+                "only the codes 0, 1, 5, 30-37 and 40-47");
+        at = end + 1;
+        continue;
+      }
+      const auto glyph = static_cast<unsigned char>(text[at]);
+      require(glyph != 0 && glyph != 0x07 && glyph != '\b' && glyph != '\t' && glyph != '\n' &&
+                  glyph != '\r' && glyph != 0x1A,
+              "glyph bytes that both programs draw");
+      ++glyphs;
+      ++at;
+    }
+    require(glyphs == kPageColumns, "79 glyphs a line");
+    at += 2;
+  }
+  require(text.substr(at) == "\033[24;1H\r\n", "the page ends below its lines");
+
+  Canvas read;
+  Losses losses;
+  renderArt(text, read, losses);
+  require(!losses.any() && read.cellsPastColumn79() == 0, "a page holds nothing that is lost");
+  for (int line = 1; line <= kPageRows; ++line) {
+    const PageRow cells = boardSafeRow(canvas, (page - 1) * kPageRows + line);
+    for (int column = 1; column <= kPageColumns; ++column) {
+      require(read.cellAt(line, column) == cells[static_cast<std::size_t>(column - 1)],
+              "a page reads back to its board-safe rows");
+    }
+  }
+}
+
+// Where the command runs: made once, removed when the fuzzer exits normally
+// (after a crash it stays, with the picture that broke a rule).
+struct ScratchDirectory {
+  ScratchDirectory() {
+    char pattern[] = "/tmp/tavik-prepare-fuzz-XXXXXX";
+    require(mkdtemp(pattern) != nullptr, "the scratch directory can be made");
+    path = pattern;
+  }
+  ~ScratchDirectory() {
+    unlink((path + "/FUZZ.ANS").c_str());
+    rmdir(path.c_str());
+  }
+  std::string path;
+};
+
+// The command on the bytes as the file FUZZ.ANS in a directory of its own.
+void checkCommand(const std::uint8_t* data, std::size_t size, Wrap wrap) {
+  static const ScratchDirectory scratch;
+  const std::string& directory = scratch.path;
+  const std::string picture = directory + "/FUZZ.ANS";
+  const int fd = open(picture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  require(fd >= 0, "the picture can be written");
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = write(fd, data + done, size - done);
+    require(put > 0, "the picture can be written");
+    done += static_cast<std::size_t>(put);
+  }
+  close(fd);
+
+  const Rendering rendering = renderPicture(picture, wrap);
+  require(rendering.canvas.rows() <= kCanvasRows, "the canvas keeps its limit");
+  const int pages = pageCount(rendering.canvas);
+  // Writing hundreds of pages for each input would slow the fuzzer down.
+  if (pages > 3) return;
+  std::ostringstream out, err;
+  std::vector<std::string> arguments{picture, directory};
+  if (wrap == Wrap::kDos) arguments.insert(arguments.begin(), "--wrap=dos");
+  require(runPrepare(arguments, out, err) == kPreparedExit, "the command prepares any bytes");
+  std::string expected;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string path = directory + "/" + pageFileName("FUZZ", page);
+    expected += path + "\n";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    require(file != nullptr, "a named page exists");
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      bytes.append(buffer, got);
+    }
+    std::fclose(file);
+    require(bytes == pageText(rendering.canvas, page), "the page written is the page made");
+    unlink(path.c_str());
+  }
+  require(out.str() == expected, "the paths of the pages, one a line");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr int kWidths[8] = {80, 80, 40, 132, 1, 79, 81, 160};
+  const int width = kWidths[size % 8];
+  const Wrap wrap = size / 8 % 2 == 0 ? Wrap::kDeferred : Wrap::kDos;
+  // The data of a picture ends at its first 0x1A.
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+
+  Canvas whole(width, wrap);
+  Losses wholeLosses;
+  renderArt(bytes, whole, wholeLosses);
+  require(whole.rows() <= kCanvasRows, "the canvas keeps its limit");
+
+  Canvas pieces(width, wrap);
+  Losses piecesLosses;
+  ArtParser parser(pieces, piecesLosses);
+  const std::size_t piece = size == 0 ? 1 : data[0] % 7 + 1;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) parser.read(bytes.substr(at, piece));
+  parser.finish();
+  require(sameCanvas(whole, pieces) && sameLosses(wholeLosses, piecesLosses),
+          "pieces read as the whole");
+
+  const int pages = pageCount(whole);
+  for (int page = 1; page <= pages && page <= 3; ++page) checkPage(whole, page);
+  if (pages > 3) checkPage(whole, pages);
+
+  checkCommand(data, size, wrap);
+  return 0;
+}

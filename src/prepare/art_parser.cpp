@@ -1,0 +1,217 @@
+#include "prepare/art_parser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace tavik {
+
+namespace {
+
+constexpr unsigned char kEscape = 0x1B;
+constexpr unsigned char kBell = 0x07;
+constexpr std::int64_t kParameterCeiling = 0x7FFFFFFF;
+
+bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool isIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// A count or a position: missing or 0 counts 1.
+std::int64_t countOf(const Parameter& parameter) {
+  return parameter.missing || parameter.value == 0 ? 1 : parameter.value;
+}
+
+// A byte as it is named in a kind: itself when printable, else in hexadecimal.
+std::string byteName(unsigned char byte) {
+  if (byte > 0x20 && byte < 0x7F) return std::string(1, static_cast<char>(byte));
+  char name[8];
+  std::snprintf(name, sizeof name, "0x%02X", byte);
+  return name;
+}
+
+}  // namespace
+
+void ArtParser::read(std::string_view bytes) {
+  for (const char byte : bytes) readByte(static_cast<unsigned char>(byte));
+}
+
+void ArtParser::finish() {
+  if (state_ == State::kEscape) notActedOn("ESC at the end");
+  if (state_ == State::kSequence) notActedOn("CSI without final");
+  state_ = State::kText;
+}
+
+void ArtParser::readByte(unsigned char byte) {
+  switch (state_) {
+    case State::kText:
+      textByte(byte);
+      return;
+    case State::kEscape:
+      if (byte == '[') {
+        startSequence();
+        return;
+      }
+      if (byte == ']') {
+        notActedOn("OSC string");
+        state_ = State::kString;
+        return;
+      }
+      // The escape alone is dropped; the byte after it counts as itself.
+      notActedOn("ESC " + byteName(byte));
+      state_ = State::kText;
+      textByte(byte);
+      return;
+    case State::kSequence:
+      sequenceByte(byte);
+      return;
+    case State::kString:
+    case State::kStringEscape:
+      // BEL or ESC "\" ends the string; every other byte is part of it.
+      if (byte == kBell || (byte == '\\' && state_ == State::kStringEscape)) {
+        state_ = State::kText;
+      } else {
+        state_ = byte == kEscape ? State::kStringEscape : State::kString;
+      }
+      return;
+  }
+}
+
+void ArtParser::textByte(unsigned char byte) {
+  switch (byte) {
+    case kEscape:
+      state_ = State::kEscape;
+      return;
+    case '\r':
+      canvas_.carriageReturn();
+      return;
+    case '\n':
+      canvas_.lineFeed();
+      return;
+    case '\t':
+      canvas_.tab();
+      return;
+    case '\b':
+      canvas_.backspace();
+      return;
+    case 0x00:
+    case kBell:
+      return;
+    default:
+      canvas_.drawGlyph(byte);
+  }
+}
+
+void ArtParser::startSequence() {
+  state_ = State::kSequence;
+  parameters_.clear();
+  parameter_ = Parameter{};
+  parameterBytes_ = false;
+  private_ = 0;
+  intermediates_ = false;
+  tooManyParameters_ = false;
+}
+
+void ArtParser::endParameter() {
+  if (parameters_.size() < kMaxParameters) {
+    parameters_.push_back(parameter_);
+  } else {
+    tooManyParameters_ = true;
+  }
+  parameter_ = Parameter{};
+}
+
+void ArtParser::sequenceByte(unsigned char byte) {
+  if (isParameterByte(byte) && !intermediates_) {
+    if (!parameterBytes_ && byte >= '<') private_ = byte;
+    parameterBytes_ = true;
+    if (byte == ';') {
+      endParameter();
+    } else if (byte <= '9') {
+      parameter_.value = std::min(parameter_.value * 10 + (byte - '0'), kParameterCeiling);
+      parameter_.missing = false;
+    }
+    return;
+  }
+  if (isIntermediateByte(byte)) {
+    intermediates_ = true;
+    return;
+  }
+  state_ = State::kText;
+  if (isFinalByte(byte)) {
+    if (parameterBytes_) endParameter();
+    dispatch(byte);
+    return;
+  }
+  // No final: what was read of the sequence is dropped, and the byte is read afresh.
+  notActedOn("CSI without final");
+  textByte(byte);
+}
+
+void ArtParser::dispatch(unsigned char final) {
+  if (intermediates_) {
+    notActedOn("CSI with intermediate bytes");
+    return;
+  }
+  if (private_ != 0) {
+    notActedOn("CSI " + byteName(private_) + "..." + byteName(final));
+    return;
+  }
+  if (tooManyParameters_) {
+    notActedOn("CSI with over 64 parameters");
+    return;
+  }
+  static const Parameter kMissing;
+  const Parameter& first = parameters_.empty() ? kMissing : parameters_[0];
+  const Parameter& second = parameters_.size() < 2 ? kMissing : parameters_[1];
+  const std::int64_t mode = first.missing ? 0 : first.value;
+  switch (final) {
+    case 'H':
+    case 'f':
+      canvas_.moveTo(countOf(first), countOf(second));
+      return;
+    case 'A':
+      canvas_.moveUp(countOf(first));
+      return;
+    case 'B':
+      canvas_.moveDown(countOf(first));
+      return;
+    case 'C':
+      canvas_.moveForward(countOf(first));
+      return;
+    case 'D':
+      canvas_.moveBack(countOf(first));
+      return;
+    case 'G':
+      canvas_.moveToColumn(countOf(first));
+      return;
+    case 's':
+      canvas_.saveCursor();
+      return;
+    case 'u':
+      canvas_.restoreCursor();
+      return;
+    case 'J':
+    case 'K':
+      if (mode > 2) break;
+      if (final == 'J') {
+        canvas_.eraseInDisplay(static_cast<int>(mode));
+      } else {
+        canvas_.eraseInLine(static_cast<int>(mode));
+      }
+      return;
+    case 'm':
+      applyRendition(parameters_, canvas_.pen, losses_);
+      return;
+    default:
+      break;
+  }
+  notActedOn("CSI " + byteName(final));
+}
+
+void renderArt(std::string_view data, Canvas& canvas, Losses& losses) {
+  ArtParser parser(canvas, losses);
+  parser.read(data);
+  parser.finish();
+}
+
+}  // namespace tavik

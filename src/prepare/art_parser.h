@@ -1,0 +1,56 @@
+#pragma once
+// Reads the data of an ANSI art file, in blocks of any size, and draws it on a
+// canvas: control bytes, control sequences (ESC "[" ...), strings skipped
+// (ESC "]" ... BEL or ESC "\"), glyphs. What it does nothing with goes into
+// the losses, by kind.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prepare/canvas.h"
+#include "prepare/losses.h"
+#include "prepare/rendition.h"
+
+namespace tavik {
+
+class ArtParser {
+ public:
+  // Both stay owned by the caller and must outlive the parser.
+  ArtParser(Canvas& canvas, Losses& losses) : canvas_(canvas), losses_(losses) {}
+
+  // The next bytes of the data, which ends before any 0x1A (PictureFile cuts
+  // it there); a sequence may be split across blocks.
+  void read(std::string_view bytes);
+  // The end of the data: a sequence left unfinished is dropped.
+  void finish();
+
+ private:
+  enum class State { kText, kEscape, kSequence, kString, kStringEscape };
+  // A sequence keeps at most this many parameters; one with more does nothing.
+  static constexpr std::size_t kMaxParameters = 64;
+
+  void readByte(unsigned char byte);
+  void textByte(unsigned char byte);
+  void sequenceByte(unsigned char byte);
+  void startSequence();
+  void endParameter();
+  void dispatch(unsigned char final);
+  void notActedOn(const std::string& kind) { ++losses_.notActedOn[kind]; }
+
+  Canvas& canvas_;
+  Losses& losses_;
+  State state_ = State::kText;
+  // The sequence being read.
+  std::vector<Parameter> parameters_;
+  Parameter parameter_;
+  bool parameterBytes_ = false;  // any parameter byte so far
+  unsigned char private_ = 0;    // "?", "=", ">" or "<" as the first parameter byte
+  bool intermediates_ = false;   // any intermediate byte so far
+  bool tooManyParameters_ = false;
+};
+
+// Renders `data` (the whole data of a picture) on `canvas`.
+void renderArt(std::string_view data, Canvas& canvas, Losses& losses);
+
+}  // namespace tavik

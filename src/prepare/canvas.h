@@ -1,0 +1,134 @@
+#pragma once
+// The canvas ANSI art is rendered on, as art viewers render it: as wide as the
+// picture says, rows growing downwards without scrolling, at most 9,999 rows.
+// Rows and columns count from 1. Only the columns pages can use are kept.
+
+#include <cstdint>
+#include <vector>
+
+namespace tavik {
+
+inline constexpr int kCanvasRows = 9999;
+inline constexpr int kDefaultCanvasWidth = 80;
+// Pages show columns 1 to 79.
+inline constexpr int kPageColumns = 79;
+
+// A cell's glyph and its two colour numbers (0-15).
+struct CanvasCell {
+  unsigned char glyph = ' ';
+  std::uint8_t colors = 0x07;  // foreground | background << 4
+
+  int foreground() const { return colors & 0x0F; }
+  int background() const { return colors >> 4; }
+  // A cell that shows something: anything but a space in light grey on black,
+  // which is what an untouched cell holds.
+  bool hasContent() const { return glyph != ' ' || colors != 0x07; }
+  friend bool operator==(const CanvasCell&, const CanvasCell&) = default;
+};
+
+constexpr std::uint8_t colorsOf(int foreground, int background) {
+  return static_cast<std::uint8_t>(foreground | background << 4);
+}
+
+// What glyphs are drawn in: the colour numbers 0-15 as selected, and the flags
+// that change them as they are drawn.
+struct ArtPen {
+  int foreground = 7;
+  int background = 0;
+  bool bold = false;     // the first eight foregrounds in their bright forms
+  bool blink = false;    // the first eight backgrounds in their bright forms
+  bool reverse = false;  // foreground and background swapped
+
+  // The colours a glyph drawn now gets, bold, blink and reverse applied.
+  std::uint8_t drawnColors() const;
+};
+
+// How a glyph drawn in the last column moves the cursor.
+enum class Wrap {
+  kDeferred,  // the cursor stays; the next glyph goes to the next row first
+  kDos,       // at once to column 1 of the next row, as the DOS console did
+};
+
+class Canvas {
+ public:
+  // `width` is at least 1.
+  explicit Canvas(int width = kDefaultCanvasWidth, Wrap wrap = Wrap::kDeferred);
+
+  // Draws `glyph` in the pen's colours at the cursor and moves on, wrapping
+  // past the last column as the wrap mode says.
+  void drawGlyph(unsigned char glyph);
+  void carriageReturn();  // to column 1
+  void lineFeed();        // to column 1 of the next row
+  void tab();             // to the next column 8n + 1, at most the last
+  void backspace();       // one column left, not below column 1
+
+  // Cursor moves. Counts and positions are at least 1; a pending wrap is
+  // given up, so each starts from the last column.
+  void moveTo(std::int64_t row, std::int64_t column);  // the column at most the width
+  void moveUp(std::int64_t count);                     // stops at row 1
+  void moveDown(std::int64_t count);                   // no bound: the canvas grows
+  void moveForward(std::int64_t count);                // stops at the last column
+  void moveBack(std::int64_t count);                   // stops at column 1
+  void moveToColumn(std::int64_t column);              // at most the width
+  void saveCursor();                                   // the position only
+  void restoreCursor();                                // row 1, column 1 when nothing was saved
+
+  // Erases in the pen's colours (reverse applied): light grey on black leaves
+  // blank cells, other colours spaces in those colours.
+  // 0: from the cursor to the end of its row, and removes every row below;
+  // 1: from the start of its row to the cursor, and removes every row above;
+  // 2: removes everything and puts the cursor at row 1, column 1.
+  void eraseInDisplay(int mode);
+  // 0: from the cursor to the end of its row; 1: from its start to the cursor;
+  // 2: the whole row.
+  void eraseInLine(int mode);
+
+  ArtPen pen;
+
+  int width() const { return width_; }
+  // The picture's height: the last row drawn on (by a glyph, even a blank
+  // one, or by erasing in colours other than light grey on black) and not
+  // removed since; 0 when there is none.
+  int rows() const { return rows_; }
+  // Row 1-9999, column 1-80; blank where nothing was drawn.
+  CanvasCell cellAt(int row, int column) const;
+  // What the pages cannot show: the cells of column 80 that hold content, and
+  // the cells with content drawn past it on a wider canvas (counted as they are
+  // drawn, since they are not kept); the rows past row 9,999 drawn on.
+  std::int64_t cellsPastColumn79() const;
+  std::int64_t rowsPastLimit() const;
+
+  std::int64_t cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  bool wrapPending() const { return wrapPending_; }
+
+ private:
+  // Columns 1 to 80: the 80th holds what pages drop, to count it at the end.
+  static constexpr int kKeptColumns = 80;
+
+  std::size_t offset(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * kKeptColumns + static_cast<std::size_t>(column - 1);
+  }
+  void nextRow();
+  void put(std::int64_t row, int column, CanvasCell cell);
+  // Sets columns `first` to `last` of the cursor's row to `cell`.
+  void fill(int first, int last, CanvasCell cell);
+  void removeRowsBelow(std::int64_t row);
+  // Makes rows up to `row` part of the picture.
+  void growTo(int row);
+
+  int width_;
+  Wrap wrap_;
+  std::int64_t row_ = 1;
+  int column_ = 1;
+  bool wrapPending_ = false;
+  std::int64_t savedRow_ = 1;
+  int savedColumn_ = 1;
+  int rows_ = 0;
+  // rows_ rows of kKeptColumns cells.
+  std::vector<CanvasCell> cells_;
+  std::int64_t cellsPastKeptColumns_ = 0;
+  std::int64_t lastRowPastLimit_ = 0;
+};
+
+}  // namespace tavik

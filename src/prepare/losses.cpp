@@ -1,0 +1,42 @@
+#include "prepare/losses.h"
+
+namespace tavik {
+
+namespace {
+
+// "1 cell", "12 cells".
+std::string counted(std::int64_t count, const std::string& noun) {
+  return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string lossesText(const Losses& losses) {
+  std::string text;
+  const auto part = [&](const std::string& more) { text += (text.empty() ? "" : "; ") + more; };
+  std::string dropped;
+  if (losses.cellsPastColumn79 != 0) {
+    dropped = counted(losses.cellsPastColumn79, "cell") + " with content past column 79";
+  }
+  if (losses.rowsPastLimit != 0) {
+    dropped +=
+        (dropped.empty() ? "" : " and ") + counted(losses.rowsPastLimit, "row") + " past row 9999";
+  }
+  if (!dropped.empty()) part("dropped " + dropped);
+  if (!losses.notActedOn.empty()) {
+    std::string kinds;
+    for (const auto& [kind, count] : losses.notActedOn) {
+      kinds += (kinds.empty() ? "" : ", ") + kind + " (" + std::to_string(count) + ")";
+    }
+    part("did not act on " + kinds);
+  }
+  const std::int64_t approximated = losses.approximatedForegrounds + losses.approximatedBackgrounds;
+  if (approximated != 0) {
+    part("took " + counted(approximated, "extended colour") + " to the nearest PC colour (" +
+         std::to_string(losses.approximatedForegrounds) + " foreground, " +
+         std::to_string(losses.approximatedBackgrounds) + " background)");
+  }
+  return text;
+}
+
+}  // namespace tavik

@@ -1,0 +1,33 @@
+#pragma once
+// What the pages cannot keep of a picture, gathered while it is rendered, and
+// the one line that tells the user about it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace tavik {
+
+struct Losses {
+  std::int64_t cellsPastColumn79 = 0;  // cells with content the pages drop
+  std::int64_t rowsPastLimit = 0;      // rows drawn past row 9,999
+  // Sequences the rendering does nothing with, by kind ("SGR 4", "CSI ?...h",
+  // "OSC string"), and how often each came.
+  std::map<std::string, std::int64_t> notActedOn;
+  // Extended colours taken to a PC colour that is not exactly theirs.
+  std::int64_t approximatedForegrounds = 0;
+  std::int64_t approximatedBackgrounds = 0;
+
+  bool any() const {
+    return cellsPastColumn79 != 0 || rowsPastLimit != 0 || !notActedOn.empty() ||
+           approximatedForegrounds != 0 || approximatedBackgrounds != 0;
+  }
+};
+
+// The losses in one line of plain words, without a line end; empty when there
+// are none. For example "dropped 12 cells with content past column 79; did not
+// act on CSI h (1), SGR 4 (30); took 365 extended colours to the nearest PC
+// colour (298 foreground, 67 background)".
+std::string lossesText(const Losses& losses);
+
+}  // namespace tavik

@@ -1,0 +1,53 @@
+#pragma once
+// The pages a rendered picture is written as: 23 rows each, every row placed
+// by cursor position and drawn in 79 glyphs with the colour selections tavik
+// reads, in bytes that a board shows as the art looks.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prepare/canvas.h"
+
+namespace tavik {
+
+inline constexpr int kPageRows = 23;
+
+using PageRow = std::array<CanvasCell, kPageColumns>;
+
+// Columns 1-79 of `row` (1 or more; blank past the picture), in bytes that
+// look the same on a board: a glyph in its own background colour becomes a
+// space, and the spaces that end the row on a background other than black
+// become hard spaces (255), which no trimming of spaces takes away.
+PageRow boardSafeRow(const Canvas& canvas, int row);
+
+// The number of pages of `canvas`: one per 23 rows, at least one.
+int pageCount(const Canvas& canvas);
+
+// The colour selection (ESC "[" ... "m") that sets the colours `colors` from
+// any pen: "0;", "1;" for a bright foreground, "5;" for a bright background,
+// then "3x;4y".
+std::string fullColorSelection(std::uint8_t colors);
+// The shortest selection of the forms tavik reads that changes the pen from
+// `from` to `to`: empty when they are the same, "3x" and "4y" for colours
+// whose flag fits, "1;3x" and "5;4y" to turn a flag on, the full selection
+// when a flag must go off.
+std::string colorChange(std::uint8_t from, std::uint8_t to);
+
+// The bytes of page `page` (1 to pageCount): 23 lines "ESC[r;1H", the full
+// selection of column 1, then the 79 glyphs with a change before each glyph
+// whose colours differ, each line ending in CR LF; then "ESC[24;1H" CR LF.
+std::string pageText(const Canvas& canvas, int page);
+
+// The text that boards read as codes in `glyphs`: "@X" and two hexadecimal
+// digits, and a word between two "@" ("@CLS@"), in order.
+std::vector<std::string> boardCodesIn(std::string_view glyphs);
+
+// The name of the pages of a picture: its file name without directory and
+// without its last extension, in upper case ("art/Cool.ans" gives "COOL").
+std::string pageStem(std::string_view picturePath);
+// "STEM-P01.ANS" ... "STEM-P99.ANS", "STEM-P100.ANS" ...
+std::string pageFileName(std::string_view stem, int page);
+
+}  // namespace tavik

@@ -1,0 +1,130 @@
+#include "prepare/picture_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace tavik {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 16;
+constexpr char kEndOfData = 0x1A;
+constexpr std::string_view kCommentId = "COMNT";
+
+[[noreturn]] void failWith(const std::string& path, int error) {
+  throw FileFailure{path, std::strerror(error)};
+}
+
+int littleEndian16(std::string_view bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+// Reads up to `size` bytes at `offset`; fewer only at the file's end.
+std::string readAt(int descriptor, std::uint64_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n =
+        pread(descriptor, bytes.data() + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+bool readSauce(std::string_view tail, Sauce& sauce) {
+  if (tail.size() != kSauceSize || tail.substr(0, 5) != "SAUCE") return false;
+  const int dataType = static_cast<unsigned char>(tail[94]);
+  const int fileType = static_cast<unsigned char>(tail[95]);
+  sauce = Sauce{};
+  // Character art: ASCII, ANSI, ANSImation, PCBoard, Avatar and TundraDraw
+  // files give their width in columns.
+  const bool characterArt =
+      dataType == 1 && (fileType <= 2 || fileType == 4 || fileType == 5 || fileType == 8);
+  if (characterArt) sauce.width = littleEndian16(tail, 96);
+  sauce.commentLines = static_cast<unsigned char>(tail[104]);
+  return true;
+}
+
+PictureFile::PictureFile(const std::string& path)
+    : path_(path), left_(std::numeric_limits<std::uint64_t>::max()) {
+  do {
+    descriptor_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor_ < 0 && errno == EINTR);
+  if (descriptor_ < 0) fail();
+  struct stat status {};
+  const int error = fstat(descriptor_, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    close(descriptor_);
+    failWith(path_, error);
+  }
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (!S_ISREG(status.st_mode) || size < kSauceSize) return;
+  left_ = size;
+  const std::string tail = readAt(descriptor_, size - kSauceSize, kSauceSize);
+  if (!readSauce(tail, sauce_)) return;
+  left_ = size - kSauceSize;
+  const std::uint64_t comments =
+      kCommentId.size() + 64 * static_cast<std::uint64_t>(sauce_.commentLines);
+  if (sauce_.commentLines > 0 && left_ >= comments &&
+      readAt(descriptor_, left_ - comments, kCommentId.size()) == kCommentId) {
+    left_ -= comments;
+  }
+}
+
+PictureFile::~PictureFile() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+void PictureFile::fail() const { failWith(path_, errno); }
+
+std::string_view PictureFile::nextBlock() {
+  if (ended_ || left_ == 0) return {};
+  buffer_.resize(kBlockSize);
+  ssize_t got = 0;
+  do {
+    got = read(descriptor_, buffer_.data(), left_ < kBlockSize ? left_ : kBlockSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) fail();
+  std::string_view block(buffer_.data(), static_cast<std::size_t>(got));
+  left_ -= block.size();
+  if (block.empty()) ended_ = true;
+  const std::size_t end = block.find(kEndOfData);
+  if (end != std::string_view::npos) {
+    ended_ = true;
+    block = block.substr(0, end);
+    if (block.empty()) return {};
+  }
+  return block;
+}
+
+void writeWholeFile(const std::string& path, std::string_view bytes) {
+  int descriptor = -1;
+  do {
+    descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) failWith(path, errno);
+  while (!bytes.empty()) {
+    const ssize_t put = write(descriptor, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      const int error = errno;
+      close(descriptor);
+      failWith(path, error);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (close(descriptor) != 0) failWith(path, errno);
+}
+
+}  // namespace tavik

@@ -1,0 +1,56 @@
+#pragma once
+// The files of tavik-prepare: a picture read in blocks, with what its SAUCE
+// record says, and pages written whole. A file the system refuses throws
+// FileFailure with the system's reason.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavik {
+
+struct FileFailure {
+  std::string path;
+  std::string reason;  // the system's words, "No such file or directory"
+};
+
+// What a SAUCE record (the 128 bytes that end a file, from "SAUCE") says.
+struct Sauce {
+  int width = 0;         // columns of character art; 0 when it gives none
+  int commentLines = 0;  // 64-byte lines of the "COMNT" block before the record
+};
+inline constexpr std::size_t kSauceSize = 128;
+// The record in `tail` (the last 128 bytes of a file), if it is one.
+bool readSauce(std::string_view tail, Sauce& sauce);
+
+// A picture's data: its bytes up to the first 0x1A, or up to a SAUCE record
+// (and its comments) that no 0x1A precedes. The SAUCE record is looked for in
+// regular files only.
+class PictureFile {
+ public:
+  // Opens `path` for reading and reads its SAUCE record.
+  explicit PictureFile(const std::string& path);
+  ~PictureFile();
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+
+  // The canvas width the picture asks for; 0 when it asks for none.
+  int width() const { return sauce_.width; }
+  // The next block of the data, valid until the next call; empty at its end.
+  std::string_view nextBlock();
+
+ private:
+  [[noreturn]] void fail() const;
+
+  std::string path_;
+  int descriptor_ = -1;
+  Sauce sauce_;
+  std::uint64_t left_;  // bytes of the data not yet read, at most
+  bool ended_ = false;
+  std::string buffer_;
+};
+
+// Writes `bytes` to `path`, replacing what was there.
+void writeWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace tavik

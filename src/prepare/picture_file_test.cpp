@@ -1,0 +1,146 @@
+#include "prepare/picture_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/scratch_dir.h"
+
+namespace tavik {
+namespace {
+
+// A SAUCE record of `width` columns for a file of data type `dataType` and
+// file type `fileType`, with `comments` comment lines.
+std::string sauceRecord(int width, int dataType = 1, int fileType = 1, int comments = 0) {
+  std::string record = "SAUCE00" + std::string(kSauceSize - 7, ' ');
+  record[94] = static_cast<char>(dataType);
+  record[95] = static_cast<char>(fileType);
+  record[96] = static_cast<char>(width & 0xFF);
+  record[97] = static_cast<char>(width >> 8);
+  record[104] = static_cast<char>(comments);
+  return record;
+}
+
+// All the data of `path`, block by block.
+std::string dataOf(const std::string& path, int* width = nullptr) {
+  PictureFile file(path);
+  if (width != nullptr) *width = file.width();
+  std::string data;
+  for (std::string_view block = file.nextBlock(); !block.empty(); block = file.nextBlock()) {
+    data += block;
+  }
+  return data;
+}
+
+// The reason of the failure that `action` throws for `path`, or "no failure".
+template <class Action>
+std::string failureOf(Action&& action, const std::string& path) {
+  try {
+    action();
+  } catch (const FileFailure& failure) {
+    EXPECT_EQ(failure.path, path);
+    return failure.reason;
+  }
+  return "no failure";
+}
+
+TEST(Sauce, GivesTheWidthOfCharacterArt) {
+  const struct {
+    const char* name;
+    std::string record;
+    bool isRecord;
+    int width;
+  } cases[] = {
+      {"ansi", sauceRecord(160), true, 160},
+      {"ascii", sauceRecord(40, 1, 0), true, 40},
+      {"ansimation", sauceRecord(80, 1, 2), true, 80},
+      {"rip script gives pixels", sauceRecord(640, 1, 3), true, 0},
+      {"binary text", sauceRecord(160, 5, 80), true, 0},
+      {"no width", sauceRecord(0), true, 0},
+      {"not a record", "SAUCY" + sauceRecord(80).substr(5), false, 0},
+      {"too short", sauceRecord(80).substr(1), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sauce sauce;
+    EXPECT_EQ(readSauce(c.record, sauce), c.isRecord);
+    if (c.isRecord) {
+      EXPECT_EQ(sauce.width, c.width);
+    }
+  }
+}
+
+TEST(PictureFile, DataEndsAtTheEndMarkOrBeforeTheRecord) {
+  const std::string comments = "COMNT" + std::string(64, 'c');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string data;
+    int width;
+  } cases[] = {
+      {"empty", "", "", 0},
+      {"plain", "AB\r\nC", "AB\r\nC", 0},
+      {"end mark",
+       "AB\x1a"
+       "CD",
+       "AB", 0},
+      {"end mark first",
+       "\x1a"
+       "AB",
+       "", 0},
+      {"record after the end mark", "AB\x1a" + sauceRecord(40), "AB", 40},
+      {"record without end mark", "AB" + sauceRecord(40), "AB", 40},
+      {"comments without end mark", "AB" + comments + sauceRecord(40, 1, 1, 1), "AB", 40},
+      {"comments that are not there", "AB" + comments + sauceRecord(40, 1, 1, 2), "AB" + comments,
+       40},
+      {"only a record", sauceRecord(80), "", 80},
+  };
+  ScratchDir scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.write("art.ans", c.bytes);
+    int width = -1;
+    EXPECT_EQ(dataOf("art.ans", &width), c.data);
+    EXPECT_EQ(width, c.width);
+  }
+}
+
+TEST(PictureFile, ReadsLargeFilesInBlocks) {
+  ScratchDir scratch;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  scratch.write("big.ans", bytes + sauceRecord(80));
+  PictureFile file("big.ans");
+  std::string data;
+  std::size_t blocks = 0;
+  for (std::string_view block = file.nextBlock(); !block.empty(); block = file.nextBlock()) {
+    data += block;
+    ++blocks;
+    EXPECT_LE(block.size(), std::size_t{1} << 16);
+  }
+  EXPECT_EQ(data, bytes);
+  EXPECT_GT(blocks, 4u);
+}
+
+TEST(PictureFile, FailsWithTheSystemsReason) {
+  ScratchDir scratch;
+  scratch.write("file", "x");
+  std::filesystem::create_directory("dir");
+  EXPECT_EQ(failureOf([] { PictureFile("missing.ans"); }, "missing.ans"),
+            "No such file or directory");
+  EXPECT_EQ(failureOf([] { PictureFile("dir"); }, "dir"), "Is a directory");
+  EXPECT_EQ(failureOf([] { PictureFile("file/art.ans"); }, "file/art.ans"), "Not a directory");
+  EXPECT_EQ(failureOf([] { writeWholeFile("file/page.ANS", "x"); }, "file/page.ANS"),
+            "Not a directory");
+  EXPECT_EQ(failureOf([] { writeWholeFile("dir", "x"); }, "dir"), "Is a directory");
+}
+
+TEST(PictureFile, WritesPagesOverWhatWasThere) {
+  ScratchDir scratch;
+  scratch.write("PAGE.ANS", std::string(5000, 'z'));
+  writeWholeFile("PAGE.ANS", "new");
+  EXPECT_EQ(scratch.read("PAGE.ANS"), "new");
+}
+
+}  // namespace
+}  // namespace tavik

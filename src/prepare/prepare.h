@@ -1,0 +1,33 @@
+#pragma once
+// The command tavik-prepare: reads one ANSI art picture, renders it, and
+// writes it as positioned pages that tavik converts as the art looks.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "prepare/canvas.h"
+#include "prepare/losses.h"
+
+namespace tavik {
+
+inline constexpr int kPreparedExit = 0;
+inline constexpr int kFileFailureExit = 1;
+inline constexpr int kUsageExit = 2;
+
+// Renders the data of the picture at `path` on a canvas of its SAUCE width (80
+// when it gives none). Throws FileFailure when the picture cannot be read.
+struct Rendering {
+  Canvas canvas;
+  Losses losses;
+};
+Rendering renderPicture(const std::string& path, Wrap wrap);
+
+// Runs the command on `arguments` (without the program's name): the paths of
+// the pages written go to `out`, one a line; warnings, failures and usage
+// errors to `err` as "tavik-prepare: ...". Returns the exit status: 0 when
+// the pages are written, 1 when the picture cannot be read or a page cannot
+// be written (the pages written before stay), 2 for a usage error.
+int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace tavik

@@ -1,0 +1,75 @@
+#pragma once
+// A strict reader of display files, as a board that reads "@X" codes strictly
+// shows them: "@X" and two upper-case hexadecimal digits set the background
+// and the foreground, "@X00" saves the colour and "@XFF" restores it, and
+// anything else is shown as text. Each CR LF starts the next row.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavik {
+
+struct ShownCell {
+  unsigned char glyph = ' ';
+  int foreground = 7;
+  int background = 0;
+};
+
+// 23 rows of 79 columns, as a page of the corpus has them.
+struct ShownGrid {
+  std::array<std::array<ShownCell, 79>, 23> cells;
+  // Glyphs shown past column 79 or below row 23: nowhere on the grid.
+  std::size_t outside = 0;
+};
+
+inline int upperHexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// What a strict board shows of `display`, from light grey on black.
+inline ShownGrid readDisplayStrictly(std::string_view display) {
+  ShownGrid grid;
+  int foreground = 7, background = 0;
+  int savedForeground = 7, savedBackground = 0;
+  std::size_t row = 0, column = 0;
+  for (std::size_t at = 0; at < display.size();) {
+    if (display.substr(at, 2) == "\r\n") {
+      ++row;
+      column = 0;
+      at += 2;
+      continue;
+    }
+    if (display.substr(at, 2) == "@X" && at + 3 < display.size()) {
+      const int high = upperHexValue(static_cast<unsigned char>(display[at + 2]));
+      const int low = upperHexValue(static_cast<unsigned char>(display[at + 3]));
+      if (high >= 0 && low >= 0) {
+        if (high == 0 && low == 0) {
+          savedForeground = foreground;
+          savedBackground = background;
+        } else if (high == 15 && low == 15) {
+          foreground = savedForeground;
+          background = savedBackground;
+        } else {
+          background = high;
+          foreground = low;
+        }
+        at += 4;
+        continue;
+      }
+    }
+    if (row < grid.cells.size() && column < grid.cells[row].size()) {
+      grid.cells[row][column] = {static_cast<unsigned char>(display[at]), foreground, background};
+    } else {
+      ++grid.outside;
+    }
+    ++column;
+    ++at;
+  }
+  return grid;
+}
+
+}  // namespace tavik
