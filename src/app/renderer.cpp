@@ -99,14 +99,7 @@ void Renderer::rowsCleared(int top, int bottom, const ConsoleCell& blank) {
   for (int row = top; row <= bottom; ++row) cells_[index(row)].fill(blank);
   if (inline_) {
     inline_ = false;
-    takeScreen();
-    setAttributes(blank);
-    pending_ += "\033[H\033[2J";
-    terminalRow_ = 1;
-    terminalColumn_ = 1;
-    for (int row = 1; row <= visibleRows_; ++row) {
-      if (row < top || row > bottom) drawRowOver(row, blank);
-    }
+    drawWholeScreen(blank);
   } else if (top <= visibleRows_) {
     takeScreen();
     setAttributes(blank);
@@ -138,6 +131,7 @@ void Renderer::beep() {
 }
 
 void Renderer::flush() {
+  if (takenBack_ != nullptr && takenBack_() && !inline_ && wrapOff_) redrawWholeScreen();
   if (inline_) {
     inlineMoveTo(cursorRow_, cursorColumn_);
   } else if (placeCursor_) {
@@ -188,6 +182,26 @@ void Renderer::takeScreen() {
   // cell included, never moves the cursor on or scrolls the screen.
   pending_ += kWrapOff;
   wrapOff_ = true;
+}
+
+void Renderer::drawWholeScreen(const ConsoleCell& blank) {
+  takeScreen();
+  setAttributes(blank);
+  pending_ += "\033[H\033[2J";
+  terminalRow_ = 1;
+  terminalColumn_ = 1;
+  for (int row = 1; row <= visibleRows_; ++row) drawRowOver(row, blank);
+}
+
+void Renderer::redrawWholeScreen() {
+  // What is pending was worked out against a screen that is gone, and nothing
+  // of the terminal's state is known: another program may have set any of it.
+  pending_ = "\033[r";
+  attributesKnown_ = false;
+  regionTop_ = regionBottom_ = 0;
+  wrapOff_ = false;
+  drawWholeScreen(ConsoleCell{});
+  placeCursor_ = true;
 }
 
 void Renderer::moveTo(int row, int column) {

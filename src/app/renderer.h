@@ -38,6 +38,11 @@ class Renderer final : public ConsoleSink {
   void cursorMoved(int row, int column) override;
   void beep() override;
 
+  // From now on each flush first asks `takenBack` whether the terminal was
+  // given away for a while (a stop of the process) and taken back since it was
+  // last asked: what the terminal shows is then unknown, and while the renderer
+  // holds the screen the flush draws the whole console again.
+  void redrawWhenTakenBack(bool (*takenBack)()) { takenBack_ = takenBack; }
   // Sends everything pending, the terminal's cursor placed at the console's.
   void flush();
   // Flushes, then gives the terminal back for plain output from where its cursor
@@ -63,6 +68,7 @@ class Renderer final : public ConsoleSink {
   int terminalColumns_;
 
   ByteSink& out_;
+  bool (*takenBack_)() = nullptr;
   std::string pending_;
   std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
   int cursorRow_;
@@ -82,7 +88,7 @@ class Renderer final : public ConsoleSink {
   Attributes attributes_;
   int regionTop_ = 0;
   int regionBottom_ = 0;
-  bool wrapOff_ = false;
+  bool wrapOff_ = false;      // also: the renderer holds the screen
   bool placeCursor_ = false;  // flush puts the terminal's cursor at the console's
 
   int eventsSinceClock_ = 0;
@@ -91,6 +97,8 @@ class Renderer final : public ConsoleSink {
   ConsoleCell& cell(int row, int column);
   bool visible(int row, int column) const;
   void takeScreen();
+  void drawWholeScreen(const ConsoleCell& blank);
+  void redrawWholeScreen();
   void moveTo(int row, int column);
   void setAttributes(const ConsoleCell& cell);
   void setRegion(int top, int bottom);

@@ -199,5 +199,36 @@ TEST(Renderer, ReleaseRestoresTheTerminalWithoutMovingItsCursor) {
   EXPECT_EQ(screen.out.bytes(), "\033[0m\033[?7h");
 }
 
+TEST(Renderer, TerminalTakenBackIsDrawnWholeAgain) {
+  static bool takenBack = false;
+  StringByteSink out;
+  Renderer renderer(out, 25, 80);
+  renderer.redrawWhenTakenBack([] { return std::exchange(takenBack, false); });
+  renderer.rowsCleared(1, kConsoleRows, kBlank);
+  renderer.cellChanged(2, 3, {'A', 14, 1});
+  renderer.scrolled(1, 24, kBlank);
+  renderer.cursorMoved(5, 6);
+  renderer.flush();
+  out.take();
+  // What was pending is dropped; nothing of the terminal's state is assumed.
+  renderer.cellChanged(3, 3, {'B', 7, 0});
+  takenBack = true;
+  renderer.flush();
+  EXPECT_EQ(out.take(),
+            "\033[r\033[?7l\033[0;37;40m\033[H\033[2J\033[1;3H\033[93;44mA\033[3;3H\033[37;40mB"
+            "\033[5;6H");
+  EXPECT_FALSE(takenBack);
+  // The scroll region is set again.
+  renderer.scrolled(1, 24, kBlank);
+  renderer.flush();
+  EXPECT_EQ(out.take(), "\033[1;24r\033[24H\n\033[5;6H");
+  // A terminal given back for plain output is not drawn on.
+  renderer.release();
+  out.take();
+  takenBack = true;
+  renderer.flush();
+  EXPECT_EQ(out.take(), "");
+}
+
 }  // namespace
 }  // namespace tavik

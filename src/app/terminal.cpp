@@ -15,22 +15,31 @@ namespace tavik {
 
 namespace {
 
-// All that a signal handler needs to give the terminal back: the bytes that
-// restore it from the state of the last flush, and the keyboard mode found at
-// start. The bytes live in two slots; an update fills the idle slot and then
-// switches, so that a handler never sees a half-written one.
+// All that a signal handler needs to give the terminal back and to take it
+// again: the bytes that restore it from the state of the last flush, the
+// keyboard modes, and word of a take back for the renderer. The bytes live in
+// two slots; an update fills the idle slot and then switches, so that a handler
+// never sees a half-written one.
 struct SignalRestore {
   static constexpr std::size_t kCapacity = 128;
   char bytes[2][kCapacity];
   std::size_t length[2];
   volatile std::sig_atomic_t slot;
-  termios keyboardMode;
+  // Indexed by KeyboardUse; set once, before the handlers may use them.
+  termios keyboardModes[3];
   volatile std::sig_atomic_t haveKeyboardMode;
+  volatile std::sig_atomic_t keyboardUse;  // the mode the program keeps now
+  volatile std::sig_atomic_t takenBack;    // since the renderer last asked
 };
 
 SignalRestore signalRestore{};
 
-constexpr int kRestoredSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The keyboard as found at start, which every restore puts back; with echo off,
+// while the picture is drawn; the key prompt's, one key at a time without echo.
+enum KeyboardUse : int { kKeyboardAsFound, kKeyboardQuiet, kKeyboardPrompt };
+
+// SIGQUIT and SIGTSTP are the keyboard's too (Ctrl-\, Ctrl-Z).
+constexpr int kRestoredSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 
 // Writes all of `bytes` to `fd`, giving up on a refusal. Async-signal-safe.
 void writeAll(int fd, const char* bytes, std::size_t length) {
@@ -54,14 +63,52 @@ void publishRestore(std::string_view restore) {
   signalRestore.slot = next;
 }
 
+// Puts the keyboard in the mode `use`, where the program sets the keyboard at
+// all. Async-signal-safe.
+void setKeyboard(KeyboardUse use) {
+  if (signalRestore.haveKeyboardMode) tcsetattr(0, TCSANOW, &signalRestore.keyboardModes[use]);
+}
+
+// Puts the keyboard in the mode `use` and keeps it there, across a stop too.
+void useKeyboard(KeyboardUse use) {
+  signalRestore.keyboardUse = use;
+  setKeyboard(use);
+}
+
+// Whether the terminal was taken back after a stop since the last call.
+bool screenTakenBack() {
+  if (signalRestore.takenBack == 0) return false;
+  signalRestore.takenBack = 0;
+  return true;
+}
+
+extern "C" void restoreAndReraise(int signal);
+
+void installHandler(int signal) {
+  struct sigaction action {};
+  action.sa_handler = restoreAndReraise;
+  sigemptyset(&action.sa_mask);
+  // Reset and not blocked in the handler, so that raising the signal there
+  // takes its default action; a call that a stop cut short, such as the key
+  // prompt's read, starts again after it.
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_RESTART);
+  sigaction(signal, &action, nullptr);
+}
+
 extern "C" void restoreAndReraise(int signal) {
   const int savedErrno = errno;
   const int slot = signalRestore.slot;
   writeAll(1, signalRestore.bytes[slot], signalRestore.length[slot]);
-  if (signalRestore.haveKeyboardMode) tcsetattr(0, TCSANOW, &signalRestore.keyboardMode);
-  // The handler was installed to reset itself and not to block its signal, so
-  // this ends the process the way the signal would have.
+  setKeyboard(kKeyboardAsFound);
+  // Ends the process the way the signal would have; SIGTSTP stops it instead,
+  // and it goes on here on SIGCONT (or at once, where the system discards the
+  // stop of a process that no shell watches).
   raise(signal);
+  if (signal == SIGTSTP) {
+    installHandler(signal);
+    setKeyboard(static_cast<KeyboardUse>(signalRestore.keyboardUse));
+    signalRestore.takenBack = 1;
+  }
   errno = savedErrno;
 }
 
@@ -70,11 +117,7 @@ void installSignalHandlers() {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;  // as the shell wants it
-    struct sigaction action {};
-    action.sa_handler = restoreAndReraise;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    sigaction(signal, &action, nullptr);
+    installHandler(signal);
   }
 }
 
@@ -115,24 +158,28 @@ Terminal::Terminal()
   std::signal(SIGPIPE, SIG_IGN);
   if (!outputIsTerminal_) return;
   screenOutput_.renderer = &renderer_;
+  renderer_.redrawWhenTakenBack(screenTakenBack);
   publishRestore(renderer_.restoreSequence());
-  if (inputIsTerminal_ && tcgetattr(0, &signalRestore.keyboardMode) == 0) {
+  termios* modes = signalRestore.keyboardModes;
+  if (inputIsTerminal_ && tcgetattr(0, &modes[kKeyboardAsFound]) == 0) {
+    // Keys typed while the picture is drawn would otherwise echo into it and
+    // move the terminal's cursor under the renderer's feet.
+    modes[kKeyboardQuiet] = modes[kKeyboardAsFound];
+    modes[kKeyboardQuiet].c_lflag &= static_cast<tcflag_t>(~ECHO);
+    modes[kKeyboardPrompt] = modes[kKeyboardQuiet];
+    modes[kKeyboardPrompt].c_lflag &= static_cast<tcflag_t>(~ICANON);
+    modes[kKeyboardPrompt].c_cc[VMIN] = 1;
+    modes[kKeyboardPrompt].c_cc[VTIME] = 0;
     signalRestore.haveKeyboardMode = 1;
   }
   installSignalHandlers();
-  if (signalRestore.haveKeyboardMode) {
-    // Keys typed while the picture is drawn would otherwise echo into it and
-    // move the terminal's cursor under the renderer's feet.
-    termios quiet = signalRestore.keyboardMode;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    keyboardChanged_ = tcsetattr(0, TCSANOW, &quiet) == 0;
-  }
+  useKeyboard(kKeyboardQuiet);
 }
 
 Terminal::~Terminal() {
   if (outputIsTerminal_) {
     renderer_.release();
-    if (keyboardChanged_) tcsetattr(0, TCSANOW, &signalRestore.keyboardMode);
+    useKeyboard(kKeyboardAsFound);
     signalRestore.haveKeyboardMode = 0;
   } else {
     out_.flush();
@@ -158,21 +205,14 @@ void Terminal::writeDiagnostic(std::string_view line) {
 
 void Terminal::keyPrompt() {
   writeAsIs("\r\nHit any key to return to system");
-  termios saved{};
-  const bool haveMode = tcgetattr(0, &saved) == 0;
-  if (haveMode) {
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &raw);
-  }
+  const auto kept = static_cast<KeyboardUse>(signalRestore.keyboardUse);
+  useKeyboard(kKeyboardPrompt);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   tcflush(0, TCIFLUSH);
   char key = 0;
   while (::read(0, &key, 1) < 0 && errno == EINTR) {
   }
-  if (haveMode) tcsetattr(0, TCSANOW, &saved);
+  useKeyboard(kept);
   writeAsIs("\r\n");
 }
 

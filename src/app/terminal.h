@@ -2,8 +2,9 @@
 // Standard input and output as the program finds them at start: whether each is
 // a terminal (asked once), the sink that shows the console, the stream that
 // takes print bytes when output is redirected, and the key prompt. At every way
-// out, SIGINT, SIGTERM and SIGHUP included, the terminal is left with default
-// attributes, line wrap on and the keyboard as it was.
+// out, SIGINT, SIGTERM, SIGHUP and SIGQUIT included, and at a stop (SIGTSTP), the
+// terminal is left with default attributes, line wrap on and the keyboard as it
+// was; after a stop the program takes it again and draws the console anew.
 
 #include <cstddef>
 #include <string>
@@ -31,8 +32,9 @@ class Terminal {
  public:
   // Asks once whether standard input and output are terminals. With output on a
   // terminal: takes its size, keeps typed keys from echoing into the picture
-  // while input is a terminal too, and sets the signal handlers that restore it.
-  // Always: ignores SIGPIPE, so that output nobody reads any more is dropped.
+  // while input is a terminal too, and sets the signal handlers that restore it
+  // (but for signals the shell has ignored). Always: ignores SIGPIPE, so that
+  // output nobody reads any more is dropped.
   Terminal();
   // Flushes what is pending and leaves the terminal in its normal state, its
   // cursor where the console's cursor stands (or where plain output left it).
@@ -71,7 +73,6 @@ class Terminal {
 
   bool inputIsTerminal_;
   bool outputIsTerminal_;
-  bool keyboardChanged_ = false;  // echo is off until the destructor
   FdStream out_{1};
   ScreenOutput screenOutput_;
   Renderer renderer_;

@@ -32,6 +32,7 @@
 
 #include "support/program.h"
 #include "support/scratch_dir.h"
+#include "support/slow_picture.h"
 
 namespace tavik {
 namespace {
@@ -652,31 +653,18 @@ bool markInDefaultStyle(const std::string& captured, const std::string& mark) {
 TEST(Signals, StopDuringThePreviewLeavesTheTerminalAsItWas) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   ScratchDir scratch;
-  {
-    // A picture that takes many seconds to draw: pages of 23 positioned rows,
-    // each page in other colours.
-    std::ofstream picture("BIG.ANS", std::ios::binary);
-    std::string pages;
-    for (int page = 0; page < 8; ++page) {
-      for (int row = 1; row <= 23; ++row) {
-        pages += "\033[" + std::to_string(row) + ";1H\033[0;" + (page % 2 ? "1;" : "") +
-                 std::to_string(30 + (row + page) % 8) + ";" + std::to_string(40 + page) + "m";
-        for (int column = 1; column <= 79; ++column)
-          pages += static_cast<char>(0xB0 + (row + column + page) % 4);
-        pages += "\r\n";
-      }
-    }
-    for (int i = 0; i < 1000; ++i)
-      picture.write(pages.data(), static_cast<std::streamsize>(pages.size()));
-  }
+  writeSlowPicture("BIG.ANS");
   const struct {
     const char* name;
     int number;
-  } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  } signals[] = {
+      {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
   for (const auto& sent : signals) {
     SCOPED_TRACE(sent.name);
     for (const char* name : {"tavik.pid", "status", "mode.before", "mode.after"}) fs::remove(name);
+    // No core file for SIGQUIT: only the way the run ends matters.
     scratch.write("pane.sh",
+                  "ulimit -c 0\n"
                   "stty -g > mode.before\n"
                   "sh -c 'echo $$ > tavik.pid; exec \"$0\" BIG.ANS' " +
                       shellQuoted(tavikBinary()) +
@@ -700,7 +688,8 @@ TEST(Signals, StopDuringThePreviewLeavesTheTerminalAsItWas) {
     ASSERT_EQ(kill(pid, sent.number), 0) << "the run ended before the signal";
     ASSERT_TRUE(waitFor([&] { return scratch.read("status").find('\n') != std::string::npos; }))
         << "the program did not end after the signal";
-    EXPECT_NE(scratch.read("status"), "0\n") << "the run was not stopped by the signal";
+    EXPECT_EQ(scratch.read("status"), std::to_string(128 + sent.number) + "\n")
+        << "the run did not end as the signal ends it";
     // Joined lines: the console's cursor may stand at the end of a row, and the
     // shell's "AFTER" then wraps onto the next one.
     ASSERT_TRUE(waitFor([&] {

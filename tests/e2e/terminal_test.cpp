@@ -21,6 +21,7 @@
 #include "services/text_files.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
+#include "support/slow_picture.h"
 #include "support/usage_text.h"
 
 namespace tavik {
@@ -46,10 +47,10 @@ std::string shellOutput(const std::string& command) {
 
 bool tmuxInstalled() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-// Polls `done` every 20 ms, for 10 seconds at most.
+// Polls `done` every 20 ms, for `limit` at most.
 template <class Condition>
-bool waitFor(Condition done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool waitFor(Condition done, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -376,6 +377,93 @@ TEST_F(TerminalTest, SignalAtThePromptRestoresTheTerminal) {
     EXPECT_EQ(run.read("after.txt"), run.read("before.txt"));
     EXPECT_EQ(pane.format("#{wrap_flag} #{scroll_region_upper}-#{scroll_region_lower}"),
               "1 0-24\n");
+  }
+}
+
+// Ctrl-Z at an interactive shell stops the run with the terminal given back
+// (line wrap on, the shell's keyboard mode); `fg` continues it with the terminal
+// taken again (echo off; during the preview line wrap off and the whole console
+// drawn anew, at the key prompt one key at a time), and the run goes on to its
+// end.
+TEST_F(TerminalTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
+  writeSlowPicture("BIG.ANS");
+  const ConsoleState console = convertInProcess("BIG.ANS", kExitDone);
+  const struct {
+    const char* what;
+    const char* argument;
+    const char* running;      // shown once the run is where it is stopped
+    const char* lineEditing;  // the keyboard's canonical-mode flag after `fg`
+    const char* wrapFlag;     // the pane's line wrap flag after `fg`
+    const char* status;
+  } cases[] = {
+      {"during the preview", "BIG.ANS", "\xE2\x96", "icanon", "0\n", "status=0\n"},
+      {"at the key prompt after a fatal report", "MISSING.ANS", "Hit any key to return to system",
+       "-icanon", "1\n", "status=1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"before.txt", "stopped.txt", "status.txt", "after.txt", "done.txt"})
+      std::filesystem::remove(name);
+    // An interactive shell, whose job control stops the run on Ctrl-Z and
+    // continues it on `fg`. Its prompt is empty: the screen after the run shows
+    // the console alone.
+    Pane pane(80, 25, dir.path(), "env PS1= bash --norc --noprofile -i");
+    const auto type = [&pane](const std::string& line) {
+      pane.sendKeys("-l " + shellQuote(line));
+      pane.sendKeys("Enter");
+    };
+    const auto written = [this](const char* name) {
+      return waitFor([&] { return dir.read(name).find('\n') != std::string::npos; });
+    };
+    const auto programHoldsTheTerminal = [&pane] {
+      return pane.format("#{pane_current_command}").find("tavik") != std::string::npos;
+    };
+    type("stty -a > before.txt");
+    ASSERT_TRUE(written("before.txt"));
+    type(shellQuote(tavikBinary()) + " " + c.argument);
+    ASSERT_TRUE(waitFor([&] { return pane.text().find(c.running) != std::string::npos; }))
+        << pane.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pane.sendKeys("C-z");
+    ASSERT_TRUE(waitFor([&] { return pane.text().find("Stopped") != std::string::npos; }))
+        << pane.text();
+    EXPECT_EQ(pane.format("#{wrap_flag}"), "1\n") << "line wrap after the stop";
+    type("stty -a > stopped.txt");
+    ASSERT_TRUE(written("stopped.txt"));
+    EXPECT_EQ(dir.read("stopped.txt"), dir.read("before.txt")) << "keyboard after the stop";
+    // Below the picture, where the rest of the run draws nothing of its own.
+    type("printf '\\033[25;40Hwritten during the stop'");
+
+    type("fg");
+    std::string tty = pane.format("#{pane_tty}");
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    std::string keyboard;
+    EXPECT_TRUE(waitFor([&] {
+      keyboard = " " + shellOutput("stty -a -F " + shellQuote(tty) + " | tr '\\n' ' '");
+      return programHoldsTheTerminal() && keyboard.find(" -echo ") != std::string::npos &&
+             keyboard.find(" " + std::string(c.lineEditing) + " ") != std::string::npos &&
+             pane.format("#{wrap_flag}") == c.wrapFlag;
+    })) << "the terminal was not taken again; its keyboard:"
+        << keyboard;
+    if (std::string_view(c.argument) == "MISSING.ANS") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_TRUE(programHoldsTheTerminal()) << "the prompt did not wait for its key";
+      pane.sendKeys("x");
+    } else {
+      std::string shown;
+      EXPECT_TRUE(waitFor(
+          [&] {
+            shown = differences(parseCapture(pane.capture()), console, 25, 80);
+            return shown.empty();
+          },
+          std::chrono::seconds(60)))
+          << shown;
+    }
+    ASSERT_TRUE(waitFor([&] { return !programHoldsTheTerminal(); })) << "the run did not end";
+    type("echo status=$? > status.txt; stty -a > after.txt; : > done.txt");
+    ASSERT_TRUE(waitFor([&] { return finished(); }));
+    EXPECT_EQ(dir.read("status.txt"), c.status);
+    expectTerminalRestored(pane, 25);
   }
 }
 
