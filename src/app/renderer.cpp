@@ -44,16 +44,11 @@ int visibleExtent(int terminalSize, int consoleSize) {
 
 }  // namespace
 
-Renderer::Renderer(ByteSink& out, int terminalRows, int terminalColumns, int startRow,
-                   int startColumn)
+Renderer::Renderer(ByteSink& out, int terminalRows, int terminalColumns)
     : visibleRows_(visibleExtent(terminalRows, kConsoleRows)),
       visibleColumns_(visibleExtent(terminalColumns, kConsoleColumns)),
       terminalColumns_(terminalColumns <= 0 ? kConsoleColumns : terminalColumns),
       out_(out),
-      cursorRow_(startRow),
-      cursorColumn_(startColumn),
-      inlineRow_(startRow),
-      inlineColumn_(startColumn),
       lastFlush_(std::chrono::steady_clock::now()) {}
 
 void Renderer::cellChanged(int row, int column, const ConsoleCell& changed) {

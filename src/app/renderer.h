@@ -23,10 +23,8 @@ namespace tavik {
 class Renderer final : public ConsoleSink {
  public:
   // `out` receives the bytes, one write per flush; it is not owned and must
-  // outlive the renderer. `startRow` and `startColumn` are where the console's
-  // cursor starts. A terminal size of 0 or less counts as 80 by 25.
-  Renderer(ByteSink& out, int terminalRows, int terminalColumns, int startRow = 1,
-           int startColumn = 1);
+  // outlive the renderer. A terminal size of 0 or less counts as 80 by 25.
+  Renderer(ByteSink& out, int terminalRows, int terminalColumns);
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
@@ -71,14 +69,14 @@ class Renderer final : public ConsoleSink {
   bool (*takenBack_)() = nullptr;
   std::string pending_;
   std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
-  int cursorRow_;
-  int cursorColumn_;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
 
   // Inline mode: the console position at which the terminal's cursor stands,
   // and the line feeds owed for scrolls since.
   bool inline_ = true;
-  int inlineRow_;
-  int inlineColumn_;
+  int inlineRow_ = 1;
+  int inlineColumn_ = 1;
   int owedLineFeeds_ = 0;
 
   // Full-screen mode: what is known of the terminal's state; 0 is unknown.
