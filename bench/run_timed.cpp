@@ -3,7 +3,10 @@
 // The commands take turns, round after round, so that they meet the same
 // machine; one round first warms the caches and is not counted.
 //
-//   run_timed RUNS -- COMMAND ARGS... [-- COMMAND ARGS...]...
+//   run_timed RUNS [--before SHELL_COMMAND] -- COMMAND ARGS... [-- COMMAND ARGS...]...
+//
+// With --before, `sh -c SHELL_COMMAND` runs ahead of every run, untimed: to
+// remove what the run before left, say, so that each run starts alike.
 //
 // Prints one line per command, in the order given:
 //   MEDIAN_SECONDS MIN_SECONDS PEAK_RSS_KIB EXIT_STATUS
@@ -69,13 +72,30 @@ Measure runOnce(const std::vector<char*>& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || std::string(argv[2]) != "--") {
-    std::fprintf(stderr, "usage: run_timed RUNS -- COMMAND ARGS... [-- COMMAND ARGS...]...\n");
+  int first = 2;
+  std::vector<char*> before;
+  if (argc > 3 && std::string(argv[2]) == "--before") {
+    before = {const_cast<char*>("sh"), const_cast<char*>("-c"), argv[3], nullptr};
+    first = 4;
+  }
+  if (argc < first + 2 || std::string(argv[first]) != "--") {
+    std::fprintf(stderr,
+                 "usage: run_timed RUNS [--before SHELL_COMMAND] -- COMMAND ARGS... "
+                 "[-- COMMAND ARGS...]...\n");
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
+  // A run of the command before, untimed; a failure ends the measurement.
+  const auto prepare = [&before] {
+    if (before.empty()) return;
+    const Measure setUp = runOnce(before);
+    if (setUp.status != 0) {
+      std::fprintf(stderr, "run_timed: the command before ended with status %d\n", setUp.status);
+      std::exit(1);
+    }
+  };
   std::vector<std::vector<char*>> commands;
-  for (int index = 2; index < argc; ++index) {
+  for (int index = first; index < argc; ++index) {
     if (std::string(argv[index]) == "--") {
       commands.emplace_back();
     } else {
@@ -90,10 +110,14 @@ int main(int argc, char** argv) {
     command.push_back(nullptr);
   }
 
-  for (const auto& command : commands) runOnce(command);  // warm-up
+  for (const auto& command : commands) {  // warm-up
+    prepare();
+    runOnce(command);
+  }
   std::vector<std::vector<Measure>> results(commands.size());
   for (int round = 0; round < runs; ++round) {
     for (std::size_t index = 0; index < commands.size(); ++index) {
+      prepare();
       results[index].push_back(runOnce(commands[index]));
     }
   }
