@@ -87,10 +87,17 @@ echo "== targets"
 awk -v small="$(cat rss.SMALL.ANS)" -v large="$(cat rss.LARGE.ANS)" \
     -v tavik="$(cat time.LARGE.ANS)" -v floor="$(cat cat.LARGE.ANS)" \
     -v many="$(cat time.MANY.ANS)" \
-    -v unterm="$(cat unterm.LARGE.ANS 2>/dev/null || echo 0)" -v pty="$(cat pty)" '
+    -v unterm="$(cat unterm.LARGE.ANS 2>/dev/null || echo 0)" -v pty="$(cat pty)" \
+    -v smallTavik="$(cat time.SMALL.ANS)" -v smallFloor="$(cat cat.SMALL.ANS)" \
+    -v smallUnterm="$(cat unterm.SMALL.ANS 2>/dev/null || echo 0)" '
   function verdict(ok) { return ok ? "met" : "MISSED" }
   BEGIN {
     split(pty, p, " ")
+    printf "small picture within 1.3 times cat INPUT INPUT: %.2fx, %s\n", smallTavik / smallFloor,
+           verdict(smallTavik / smallFloor <= 1.3)
+    if (smallUnterm > 0)
+      printf "small picture faster than unterm: %.2fx its time, %s\n", smallTavik / smallUnterm,
+             verdict(smallTavik < smallUnterm)
     if (unterm > 0)
       printf "large picture at least 10 times faster than unterm: %.1fx, %s\n", unterm / tavik,
              verdict(unterm / tavik >= 10)
