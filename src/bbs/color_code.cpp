@@ -10,7 +10,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-ColorCode colorCodeAt(const ScreenModel& model, int row, int column) {
+CodedColors codedColorsAt(const ScreenModel& model, int row, int column) {
   const Cell cell = model.cellAt(row, column);
   unsigned foreground = cell.foreground;
   unsigned background = cell.background;
@@ -23,9 +23,13 @@ ColorCode colorCodeAt(const ScreenModel& model, int row, int column) {
       background = background == 0 ? 7 : 0;
     }
   }
-  // Cells hold colours 0-15: one digit each, and four characters in all, short
-  // enough to stay off the heap.
-  return ColorCode{'@', 'X', kHexDigits[background], kHexDigits[foreground]};
+  // Cells hold colours 0-15: one hexadecimal digit each.
+  return static_cast<CodedColors>(background << 4 | foreground);
+}
+
+void appendColorCode(std::string& text, CodedColors colors) {
+  const char code[] = {'@', 'X', kHexDigits[colors >> 4], kHexDigits[colors & 0xF]};
+  text.append(code, sizeof code);
 }
 
 }  // namespace tavik

@@ -4,7 +4,6 @@
 
 #include <string>
 
-
 namespace tavik {
 namespace {
 
@@ -16,7 +15,14 @@ void paintFirstCell(ScreenModel& model, unsigned char glyph, int foreground, int
   model.putGlyph(glyph);
 }
 
-TEST(ColorCodeAt, GivesBackgroundThenForeground) {
+// The code of the cell at `row`, `column`, as a work file's line spells it.
+std::string codeAt(const ScreenModel& model, int row, int column) {
+  std::string code;
+  appendColorCode(code, codedColorsAt(model, row, column));
+  return code;
+}
+
+TEST(ColorCode, GivesBackgroundThenForeground) {
   const struct {
     unsigned char glyph;
     int foreground;
@@ -52,16 +58,16 @@ TEST(ColorCodeAt, GivesBackgroundThenForeground) {
     ScreenModel model;
     model.reset();
     paintFirstCell(model, c.glyph, c.foreground, c.background);
-    EXPECT_EQ(colorCodeAt(model, 1, 1), c.code);
+    EXPECT_EQ(codeAt(model, 1, 1), c.code);
   }
 }
 
-TEST(ColorCodeAt, ResetModelIsDefaultEverywhere) {
+TEST(ColorCode, ResetModelIsDefaultEverywhere) {
   ScreenModel model;
   model.reset();
   for (int row = 1; row <= kGridRows; ++row) {
     for (int column = 1; column <= kGridColumns; ++column) {
-      ASSERT_EQ(colorCodeAt(model, row, column), "@X07") << row << "," << column;
+      ASSERT_EQ(codeAt(model, row, column), "@X07") << row << "," << column;
     }
   }
 }

@@ -1,7 +1,5 @@
 #include "bbs/work_file.h"
 
-#include <utility>
-
 #include "bbs/color_code.h"
 
 namespace tavik {
@@ -17,12 +15,12 @@ constexpr std::size_t kLongestRowText = kGridColumns * 5 + 4;
 std::string workFileLine(const ScreenModel& model, int row) {
   std::string line;
   line.reserve(kLongestRowText);
-  ColorCode previous;
+  int previous = -1;  // no code yet: every line starts with one
   for (int column = 1; column <= kGridColumns; ++column) {
-    ColorCode code = colorCodeAt(model, row, column);
-    if (code != previous) line += code;
+    const CodedColors colors = codedColorsAt(model, row, column);
+    if (colors != previous) appendColorCode(line, colors);
     line += static_cast<char>(model.cellAt(row, column).glyph);
-    previous = std::move(code);
+    previous = colors;
   }
   line += kLineEndCode;
   return line;
