@@ -394,6 +394,7 @@ struct TextFiles::OpenFile {
       written = write(fd, buffer.get(), pending);
     } while (written < 0 && errno == EINTR);
     if (written < 0) return {writeFailure(errno), errno};
+    length += written;
     if (static_cast<std::size_t>(written) < pending) return {kDiskFull, 0};
     return {};
   }
@@ -402,6 +403,11 @@ struct TextFiles::OpenFile {
   // after writing means the bytes may not have reached the disk.
   Failure finish() noexcept {
     Failure failure = writing ? flush() : Failure{};
+    // What was there before and lies past the new bytes goes; a stop while
+    // writing leaves the bytes written so far, as an emptied file would.
+    if (writing && lengthBefore > length && ftruncate(fd, length) != 0 && failure.message.empty()) {
+      failure = {writeFailure(errno), errno};
+    }
     const int closing = fd;
     fd = -1;
     if (close(closing) != 0 && writing && errno != EINTR && failure.message.empty()) {
@@ -425,6 +431,10 @@ struct TextFiles::OpenFile {
   // waits to be written.
   std::size_t start = 0;
   std::size_t end = 0;
+  // Writing: the file's length when it was opened (0 for one that is not a
+  // regular file), and the bytes written to it since.
+  off_t lengthBefore = 0;
+  off_t length = 0;
   bool physicalEnd = false;
   bool endOfData = false;
   // Reading: where the next NUL and the next end-of-data byte lie (nextOf).
@@ -481,18 +491,25 @@ void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink l
       fileStop(kFileAlreadyOpen, "writing", name, "the same file is open as " + file->name, site);
     }
   }
+  auto file = std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino, name);
+  fd.release();
   if (S_ISREG(status.st_mode)) {
     // Runs in one directory share the work file. Each writes it whole under an
     // exclusive lock that its close releases, so the file is always one run's
     // and never one run's bytes over the tail of another's. A file system
     // without locks is written all the same.
-    while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+    while (flock(file->fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    if (ftruncate(fd.get(), 0) != 0) openStop(errno, true, false, name, site);
+    // Written over from the start and cut to its new length when it is
+    // closed, not emptied now: a file system may write a file that was
+    // emptied and filled again to the disk when it is closed, and wait for
+    // that at the next emptying, which would cost a run on a small picture
+    // more than its conversion. The length is the one the lock's last holder
+    // left.
+    if (fstat(file->fd, &status) != 0) openStop(errno, true, false, name, site);
+    file->lengthBefore = status.st_size;
   }
-  files_[static_cast<std::size_t>(fileNumber)] =
-      std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino, name);
-  fd.release();
+  files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
 
 void TextFiles::checkOpening(std::string_view name, int fileNumber, std::string_view activity,
