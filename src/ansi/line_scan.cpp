@@ -105,10 +105,16 @@ std::size_t digitsAndSemicolonsAt(const char* text) {
   return block::lowestBit(~block::digitOrSemicolonMask(text) | (std::uint32_t{1} << block::kSize));
 }
 
-// The slot of a text among `slots` remembered ones, a power of two.
-std::size_t slotOf(const block::Words& text, std::size_t slots) {
-  const std::uint64_t mixed = (text.low ^ (text.high * 0x9E3779B97F4A7C15u)) * 0xD6E8FEB86659FD93u;
-  return static_cast<std::size_t>(mixed >> 32) & (slots - 1);
+// The slot of a text among 2 to the `slotBits` remembered ones: the top bits
+// of a product, since a bit of a product depends only on the factor's
+// bits at and below it. The fold first brings the last bytes of a text into
+// the low half, where the digits and ";" of texts such as "45;35;31" and
+// "45;35;32" differ.
+std::size_t slotOf(const block::Words& text, int slotBits) {
+  std::uint64_t mixed = text.low ^ (text.high * 0x9E3779B97F4A7C15u);
+  mixed ^= mixed >> 32;
+  mixed *= 0xD6E8FEB86659FD93u;
+  return static_cast<std::size_t>(mixed >> (64 - slotBits));
 }
 
 // The value of 1 to 4 decimal digits from `from` to `to`; -1 for any other
@@ -158,7 +164,7 @@ std::optional<LineScanner::PenChange> LineScanner::changeOf(std::string_view tex
 LineScanner::PackedPen LineScanner::applySelection(const char* text, std::size_t length,
                                                    PackedPen pen) {
   const block::Words key = keyOf(text, length);
-  const KnownSelection& known = known_[slotOf(key, kKnownSelections)];
+  const KnownSelection& known = known_[slotOf(key, kKnownSelectionBits)];
   if (((known.text.low ^ key.low) | (known.text.high ^ key.high)) == 0) {
     return known.change.applyTo(pen);
   }
@@ -170,7 +176,7 @@ LineScanner::PackedPen LineScanner::learnSelection(const block::Words& key, std:
   // Open addressing over a few slots: a text sits in its own slot or in one of
   // the next ones. A text that finds them all taken is applied without being
   // remembered.
-  std::size_t slot = slotOf(key, kKnownSelections);
+  std::size_t slot = slotOf(key, kKnownSelectionBits);
   for (std::size_t probe = 0; probe < kSlotsPerText; ++probe) {
     KnownSelection& known = known_[slot];
     if (known.text == key) return known.change.applyTo(pen);

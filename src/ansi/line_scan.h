@@ -59,7 +59,8 @@ class LineScanner {
     block::Words text;
     PenChange change;
   };
-  static constexpr std::size_t kKnownSelections = 4096;  // a power of two
+  static constexpr int kKnownSelectionBits = 12;
+  static constexpr std::size_t kKnownSelections = std::size_t{1} << kKnownSelectionBits;
   // How many slots from its own a text may take: a picture of many texts then
   // costs no more per sequence than one of a few.
   static constexpr std::size_t kSlotsPerText = 4;
