@@ -41,8 +41,10 @@ void showUnknownCode(double value, Piece piece, Console& console) {
 int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (bright ? 8 : 0); }
 
 // One piece of any value, compared exactly: 31.5 is no colour code. False,
-// with the pen unchanged, for a value that is no code with a meaning.
-bool applyPiece(double value, Piece piece, Pen& pen) {
+// with the pen unchanged, for a value that is no code with a meaning. It and
+// pieceAt are inlined by force: left to itself the compiler calls both for
+// every piece, which takes a third of a walk's time.
+[[gnu::always_inline]] inline bool applyPiece(double value, Piece piece, Pen& pen) {
   if (!(value >= 0 && value < 48) || value != static_cast<double>(static_cast<int>(value))) {
     return false;
   }
@@ -94,7 +96,7 @@ struct PieceValue {
   std::size_t end;
 };
 
-PieceValue pieceAt(std::string_view parameters, std::size_t start) {
+[[gnu::always_inline]] inline PieceValue pieceAt(std::string_view parameters, std::size_t start) {
   // A piece of a few plain digits (or none), as nearly every piece is, is the
   // whole number numericValue would read from it.
   constexpr std::size_t kExactDigits = 15;
@@ -121,7 +123,10 @@ PieceValue pieceAt(std::string_view parameters, std::size_t start) {
 template <class Unknown>
 bool walkColorSelection(std::string_view parameters, Pen& pen, Unknown&& unknown) {
   if (parameters.size() < 3) {
-    const double value = numericValue(parameters);
+    // Without a ";", the text is its one piece, whose value pieceAt reads
+    // fastest.
+    const PieceValue whole = pieceAt(parameters, 0);
+    const double value = whole.end == std::string_view::npos ? whole.value : numericValue(parameters);
     if (value == 0) {
       pen = Pen{7, 0, false, false};
       return true;
