@@ -66,28 +66,28 @@ std::string glyphsOf(const PageRow& cells) {
 }
 
 TEST(BoardSafeRow, LooksTheSameInBytesNoTrimmingTakes) {
-  const std::string blanks = std::string(79, ' ');
   const std::string hard = "\xff";
-  const auto hards = [&](std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += hard;
-    return text;
+  // `start`, then `fill` up to the row's 79 glyphs. Appending, not `+`, which
+  // g++ 12 misjudges as an overlapping copy.
+  const auto row = [](std::string start, const std::string& fill) {
+    while (start.size() < static_cast<std::size_t>(kPageColumns)) start += fill;
+    return start;
   };
   const struct {
     const char* name;
     std::string bytes;
     std::string glyphs;
   } cases[] = {
-      {"untouched", "", blanks},
-      {"a glyph in its own background is a space", "\033[34;44mX\033[0mY", " Y" + blanks.substr(2)},
-      {"a full block in black on black", "\033[30;40m\xdb", blanks},
-      {"coloured spaces before black ones stay", "AB\033[44m   ", "AB" + blanks.substr(2)},
-      {"spaces ending the row on colour are hard", "AB\033[44m\033[K", "AB" + hards(77)},
-      {"across colours", "A\033[41m  \033[44m\033[K", "A" + hards(78)},
-      {"up to a space on black", "\033[44m  \033[40m \033[44m\033[K", "   " + hards(76)},
-      {"an invisible last glyph", "\033[1;79H\033[34;44mX", blanks.substr(1) + hard},
-      {"a whole row of colour", "\033[41m\033[K", hards(79)},
-      {"hard spaces of the art stay", "\xff\xff", hards(2) + blanks.substr(2)},
+      {"untouched", "", row("", " ")},
+      {"a glyph in its own background is a space", "\033[34;44mX\033[0mY", row(" Y", " ")},
+      {"a full block in black on black", "\033[30;40m\xdb", row("", " ")},
+      {"coloured spaces before black ones stay", "AB\033[44m   ", row("AB", " ")},
+      {"spaces ending the row on colour are hard", "AB\033[44m\033[K", row("AB", hard)},
+      {"across colours", "A\033[41m  \033[44m\033[K", row("A", hard)},
+      {"up to a space on black", "\033[44m  \033[40m \033[44m\033[K", row("   ", hard)},
+      {"an invisible last glyph", "\033[1;79H\033[34;44mX", row(std::string(78, ' '), hard)},
+      {"a whole row of colour", "\033[41m\033[K", row("", hard)},
+      {"hard spaces of the art stay", "\xff\xff", row("\xff\xff", " ")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -156,9 +156,12 @@ TEST(PrepareProgram, PagesPipedIntoTavikConvert) {
     art += "\033[1;3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + "\033[0m\r\n";
   }
   scratch.write("art.ans", art);
-  const std::string script = "'" + tavikPrepareBinary() +
-                             "' art.ans | while IFS= read -r page; do '" + tavikBinary() +
-                             "' \"$page\"; done";
+  // In steps: g++ 12 misjudges "'" + a returned string as an overlapping copy.
+  std::string script = "'";
+  script += tavikPrepareBinary();
+  script += "' art.ans | while IFS= read -r page; do '";
+  script += tavikBinary();
+  script += "' \"$page\"; done";
   const ProgramResult result = runBinary("/bin/sh", {"-c", script});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '.'), 2) << result.output;

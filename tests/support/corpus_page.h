@@ -44,7 +44,10 @@ namespace json {
 
 // Where the value of `key` starts in `text`.
 inline std::size_t valueAt(std::string_view text, std::string_view key) {
-  const std::string quoted = "\"" + std::string(key) + "\"";
+  // In steps: g++ 12 misjudges "\"" + a new string as an overlapping copy.
+  std::string quoted = "\"";
+  quoted += key;
+  quoted += '"';
   std::size_t at = text.find(quoted);
   if (at == std::string_view::npos) throw std::runtime_error("no key " + quoted);
   at = text.find(':', at + quoted.size());
