@@ -91,4 +91,21 @@ inline std::vector<std::string> typicalLines() {
   return lines;
 }
 
+// A screen whose rows are each one run of 79 glyphs in one colour, as the rows
+// of a page of plain text or of a solid background are.
+inline std::vector<std::string> wholeRowLines() {
+  Random random;
+  std::vector<std::string> lines;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string line = "\033[" + std::to_string(row) + ";1H\033[";
+    line += kSelections[random.below(std::size(kSelections))];
+    line += 'm';
+    for (int column = 1; column <= kColumns; ++column) {
+      line += static_cast<char>(kGlyphs[random.below(std::size(kGlyphs))]);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 }  // namespace tavik::bench

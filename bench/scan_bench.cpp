@@ -26,8 +26,8 @@ class NullByteSink final : public ByteSink {
 };
 
 // One scanner for every line, as in a run, over lines held with their padding.
-void scanScreen(benchmark::State& state, Console& console) {
-  const std::vector<std::string> lines = bench::typicalLines();
+void scanScreen(benchmark::State& state, Console& console,
+                const std::vector<std::string>& lines = bench::typicalLines()) {
   std::vector<PaddedBuffer> held(lines.size());
   std::vector<PaddedText> padded;
   std::size_t bytes = 0;
@@ -52,6 +52,14 @@ void BM_ScanLineRedirected(benchmark::State& state) {
   scanScreen(state, console);
 }
 BENCHMARK(BM_ScanLineRedirected);
+
+// The same with rows that are each one run of 79 glyphs.
+void BM_ScanLineRedirectedWholeRows(benchmark::State& state) {
+  NullByteSink out;
+  Console console{out};
+  scanScreen(state, console, bench::wholeRowLines());
+}
+BENCHMARK(BM_ScanLineRedirectedWholeRows);
 
 // Output on a terminal: each glyph updates the console model and its sink.
 void BM_ScanLineConsole(benchmark::State& state) {

@@ -88,6 +88,12 @@ void Console::streamText(std::string_view text) {
   }
 }
 
+void Console::streamLongGlyphs(PaddedText glyphs) {
+  for (std::size_t done = 0; done < glyphs.size(); done += block::kSize) {
+    streamBlockOfGlyphs(glyphs.part(done, std::min(block::kSize, glyphs.size() - done)));
+  }
+}
+
 void Console::streamGlyphsInTurn(std::string_view glyphs) {
   for (std::size_t index = 0; index < glyphs.size(); ++index) streamText(glyphs.substr(index, 1));
 }

@@ -173,14 +173,24 @@ class Console {
   // pass the line's end.
   void streamText(std::string_view text);
   // Glyphs printed one at a time, each its own print call: a glyph past the
-  // line's end starts the next line. Inline for nearly every run: a short one
+  // line's end starts the next line. So a run is the same as its pieces in
+  // turn, a block at a time.
+  void streamGlyphs(PaddedText glyphs) {
+    if (glyphs.size() <= block::kSize) {
+      streamBlockOfGlyphs(glyphs);
+    } else {
+      streamLongGlyphs(glyphs);
+    }
+  }
+  // streamGlyphs of more than a block, out of line.
+  void streamLongGlyphs(PaddedText glyphs);
+  // streamGlyphs of one block or less. Inline for nearly every piece: one
   // without CR or LF, which the stream takes as it is, with one CR LF where
   // the line ends within it.
-  void streamGlyphs(PaddedText glyphs) {
+  void streamBlockOfGlyphs(PaddedText glyphs) {
     const std::size_t count = glyphs.size();
     const std::size_t room = streamRoom();
-    if (count > block::kSize ||
-        (block::anyOfMask(glyphs.data(), '\r', '\n') & block::firstBitsMask(count)) != 0) {
+    if ((block::anyOfMask(glyphs.data(), '\r', '\n') & block::firstBitsMask(count)) != 0) {
       streamGlyphsInTurn(glyphs.view());
       return;
     }

@@ -52,8 +52,6 @@ void explain(FatalStop& stop, Fill&& fill) noexcept {
   }
 }
 
-
-
 // The report texts. kStopMessage is the stop after an unknown colour code.
 inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
 inline constexpr std::string_view kOverflow = "Overflow";

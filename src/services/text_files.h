@@ -46,7 +46,8 @@ class TextFiles {
   // under that name must not lead the write to a file of theirs.
   enum class LastLink { kFollow, kRefuse };
 
-  // Creates the file, or empties an existing one; writing starts at its beginning.
+  // Creates the file, or writes an existing one over from its beginning; the
+  // close cuts it to the bytes written.
   // Stops: as openForReading, with "Too many files" where no file can be made,
   // "File already open" when the same file is open under any number, and
   // "Path/File access error" for a refused link, before anything is changed.
