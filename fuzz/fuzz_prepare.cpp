@@ -38,7 +38,8 @@ void require(bool holds, const char* rule) {
 }
 
 bool sameLosses(const Losses& a, const Losses& b) {
-  return a.notActedOn == b.notActedOn && a.approximatedForegrounds == b.approximatedForegrounds &&
+  return a.cellsPastColumn79 == b.cellsPastColumn79 && a.rowsPastLimit == b.rowsPastLimit &&
+         a.notActedOn == b.notActedOn && a.approximatedForegrounds == b.approximatedForegrounds &&
          a.approximatedBackgrounds == b.approximatedBackgrounds;
 }
 
@@ -105,7 +106,7 @@ void checkPage(const Canvas& canvas, int page) {
   Canvas read;
   Losses losses;
   renderArt(text, read, losses);
-  require(!losses.any() && read.cellsPastColumn79() == 0, "a page holds nothing that is lost");
+  require(!losses.any(), "a page holds nothing that is lost");
   for (int line = 1; line <= kPageRows; ++line) {
     const PageRow cells = boardSafeRow(canvas, (page - 1) * kPageRows + line);
     for (int column = 1; column <= kPageColumns; ++column) {

@@ -39,6 +39,8 @@ void ArtParser::finish() {
   if (state_ == State::kEscape) notActedOn("ESC at the end");
   if (state_ == State::kSequence) notActedOn("CSI without final");
   state_ = State::kText;
+  losses_.cellsPastColumn79 = canvas_.cellsPastColumn79();
+  losses_.rowsPastLimit = canvas_.rowsPastLimit();
 }
 
 void ArtParser::readByte(unsigned char byte) {

@@ -22,7 +22,8 @@ class ArtParser {
   // The next bytes of the data, which ends before any 0x1A (PictureFile cuts
   // it there); a sequence may be split across blocks.
   void read(std::string_view bytes);
-  // The end of the data: a sequence left unfinished is dropped.
+  // The end of the data: a sequence left unfinished is dropped, and what the
+  // canvas could not keep joins the losses.
   void finish();
 
  private:

@@ -108,15 +108,14 @@ void Canvas::restoreCursor() {
 }
 
 void Canvas::eraseInDisplay(int mode) {
-  const CanvasCell space{' ', pen.drawnColors()};
   if (mode == 0) {
     removeRowsBelow(row_);
-    fill(column_, width_, space);
+    eraseInLine(0);
   } else if (mode == 1) {
-    const int above = static_cast<int>(std::min<std::int64_t>(row_ - 1, rows_));
+    const int above = static_cast<int>(std::min<std::int64_t>(row_ - 1, rows()));
     std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(offset(above + 1, 1)),
               kBlank);
-    fill(1, column_, space);
+    eraseInLine(1);
   } else if (mode == 2) {
     removeRowsBelow(0);
     moveTo(1, 1);
@@ -135,13 +134,13 @@ void Canvas::eraseInLine(int mode) {
 }
 
 CanvasCell Canvas::cellAt(int row, int column) const {
-  if (row > rows_ || column > kKeptColumns) return kBlank;
+  if (row > rows() || column > kKeptColumns) return kBlank;
   return cells_[offset(row, column)];
 }
 
 std::int64_t Canvas::cellsPastColumn79() const {
   std::int64_t count = cellsPastKeptColumns_;
-  for (int row = 1; row <= rows_; ++row) count += cellAt(row, kKeptColumns).hasContent() ? 1 : 0;
+  for (int row = 1; row <= rows(); ++row) count += cellAt(row, kKeptColumns).hasContent() ? 1 : 0;
   return count;
 }
 
@@ -164,7 +163,7 @@ void Canvas::put(std::int64_t row, int column, CanvasCell cell) {
 
 void Canvas::fill(int first, int last, CanvasCell cell) {
   // Blank cells are what an untouched row holds: they make no row.
-  if (row_ > rows_ && !cell.hasContent()) return;
+  if (row_ > rows() && !cell.hasContent()) return;
   if (row_ > kCanvasRows) {
     lastRowPastLimit_ = std::max(lastRowPastLimit_, row_);
     return;
@@ -181,15 +180,13 @@ void Canvas::fill(int first, int last, CanvasCell cell) {
 }
 
 void Canvas::removeRowsBelow(std::int64_t row) {
-  if (row >= rows_) return;
-  rows_ = static_cast<int>(row);
-  cells_.resize(offset(rows_ + 1, 1));
+  if (row >= rows()) return;
+  cells_.resize(offset(static_cast<int>(row) + 1, 1));
 }
 
 void Canvas::growTo(int row) {
-  if (row <= rows_) return;
-  rows_ = row;
-  const std::size_t cells = offset(rows_ + 1, 1);
+  if (row <= rows()) return;
+  const std::size_t cells = offset(row + 1, 1);
   // Room grows in steps, as for any vector, but never past the whole canvas.
   if (cells > cells_.capacity()) {
     constexpr std::size_t kAllCells = static_cast<std::size_t>(kCanvasRows) * kKeptColumns;

@@ -89,7 +89,7 @@ class Canvas {
   // The picture's height: the last row drawn on (by a glyph, even a blank
   // one, or by erasing in colours other than light grey on black) and not
   // removed since; 0 when there is none.
-  int rows() const { return rows_; }
+  int rows() const { return static_cast<int>(cells_.size() / kKeptColumns); }
   // Row 1-9999, column 1-80; blank where nothing was drawn.
   CanvasCell cellAt(int row, int column) const;
   // What the pages cannot show: the cells of column 80 that hold content, and
@@ -124,8 +124,7 @@ class Canvas {
   bool wrapPending_ = false;
   std::int64_t savedRow_ = 1;
   int savedColumn_ = 1;
-  int rows_ = 0;
-  // rows_ rows of kKeptColumns cells.
+  // rows() rows of kKeptColumns cells.
   std::vector<CanvasCell> cells_;
   std::int64_t cellsPastKeptColumns_ = 0;
   std::int64_t lastRowPastLimit_ = 0;

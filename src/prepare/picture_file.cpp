@@ -89,7 +89,7 @@ PictureFile::~PictureFile() {
 void PictureFile::fail() const { failWith(path_, errno); }
 
 std::string_view PictureFile::nextBlock() {
-  if (ended_ || left_ == 0) return {};
+  if (left_ == 0) return {};
   buffer_.resize(kBlockSize);
   ssize_t got = 0;
   do {
@@ -98,12 +98,11 @@ std::string_view PictureFile::nextBlock() {
   if (got < 0) fail();
   std::string_view block(buffer_.data(), static_cast<std::size_t>(got));
   left_ -= block.size();
-  if (block.empty()) ended_ = true;
+  if (block.empty()) left_ = 0;
   const std::size_t end = block.find(kEndOfData);
   if (end != std::string_view::npos) {
-    ended_ = true;
+    left_ = 0;
     block = block.substr(0, end);
-    if (block.empty()) return {};
   }
   return block;
 }

@@ -46,7 +46,6 @@ class PictureFile {
   int descriptor_ = -1;
   Sauce sauce_;
   std::uint64_t left_;  // bytes of the data not yet read, at most
-  bool ended_ = false;
   std::string buffer_;
 };
 

@@ -100,8 +100,6 @@ Rendering renderPicture(const std::string& path, Wrap wrap) {
     parser.read(block);
   }
   parser.finish();
-  rendering.losses.cellsPastColumn79 = rendering.canvas.cellsPastColumn79();
-  rendering.losses.rowsPastLimit = rendering.canvas.rowsPastLimit();
   return rendering;
 }
 
