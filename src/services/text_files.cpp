@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "services/byte_block.h"
+#include "services/file_names.h"
 
 namespace tavik {
 
@@ -143,22 +144,6 @@ std::string reasonOf(int error) {
                            CallSite site) {
   fileStop(openFailure(error, writing, inDirectoryPart), writing ? "writing" : "reading", name,
            reasonOf(error), site);
-}
-
-// Refused bytes: controls, the characters with a meaning on the command line
-// or in wildcards, and a colon except as the drive mark in "C:NAME".
-bool isBadFileName(std::string_view name) {
-  for (std::size_t index = 0; index < name.size(); ++index) {
-    const auto byte = static_cast<unsigned char>(name[index]);
-    if (byte < 0x20) return true;
-    if (std::strchr("\"+,;<=>[]|*?", byte) != nullptr) return true;
-    if (byte == ':') {
-      const auto first = static_cast<unsigned char>(name[0]);
-      const bool isLetter = (first | 0x20) >= 'a' && (first | 0x20) <= 'z';
-      if (index != 1 || !isLetter) return true;
-    }
-  }
-  return false;
 }
 
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
