@@ -126,7 +126,8 @@ bool walkColorSelection(std::string_view parameters, Pen& pen, Unknown&& unknown
     // Without a ";", the text is its one piece, whose value pieceAt reads
     // fastest.
     const PieceValue whole = pieceAt(parameters, 0);
-    const double value = whole.end == std::string_view::npos ? whole.value : numericValue(parameters);
+    const double value =
+        whole.end == std::string_view::npos ? whole.value : numericValue(parameters);
     if (value == 0) {
       pen = Pen{7, 0, false, false};
       return true;
