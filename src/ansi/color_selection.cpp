@@ -37,8 +37,11 @@ void showUnknownCode(double value, Piece piece, Console& console) {
   fatalStop(kStopMessage, std::move(context));
 }
 
-// The console colour of ANSI colour 0-7, flag off or on.
-int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (bright ? 8 : 0); }
+// The PC colour of ANSI colour 0-7, in its bright form when the flag is on.
+int pcColorOf(int ansiColor, bool bright) {
+  const int color = pcColorOfAnsi(ansiColor);
+  return bright ? brightened(color) : color;
+}
 
 // One piece of any value, compared exactly: 31.5 is no colour code. False,
 // with the pen unchanged, for a value that is no code with a meaning. It and
@@ -53,9 +56,10 @@ int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (
     case 0:
       pen.bold = false;
       pen.blink = false;
+      // Before the last piece, 0 is bright white on black.
       if (piece == Piece::kMiddle) {
-        pen.foreground = 15;
-        pen.background = 0;
+        pen.foreground = brightened(kDefaultForeground);
+        pen.background = kDefaultBackground;
       }
       return true;
     case 1:
@@ -72,7 +76,7 @@ int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (
     case 35:
     case 36:
     case 37:
-      pen.foreground = tableColor(code - 30, pen.bold);
+      pen.foreground = pcColorOf(code - 30, pen.bold);
       return true;
     case 40:
     case 41:
@@ -82,7 +86,7 @@ int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (
     case 45:
     case 46:
     case 47:
-      pen.background = tableColor(code - 40, pen.blink);
+      pen.background = pcColorOf(code - 40, pen.blink);
       return true;
     default:
       return false;
@@ -129,7 +133,7 @@ bool walkColorSelection(std::string_view parameters, Pen& pen, Unknown&& unknown
     const double value =
         whole.end == std::string_view::npos ? whole.value : numericValue(parameters);
     if (value == 0) {
-      pen = Pen{7, 0, false, false};
+      pen = Pen{};
       return true;
     }
     return applyPiece(value, Piece::kLast, pen) || unknown(value, Piece::kLast);

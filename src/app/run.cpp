@@ -8,6 +8,7 @@
 #include "bbs/display_file.h"
 #include "bbs/work_file.h"
 #include "screen/screen_model.h"
+#include "services/ascii.h"
 #include "services/numbers.h"
 
 namespace tavik {
@@ -23,8 +24,6 @@ constexpr std::string_view kUsageText[] = {
     "ANSI File Must be in 79 Column format or program will go goofey.",
     "Please read The TAVIK Documentation for more Information.",
 };
-
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "Done." at the cursor, in light cyan, inside the window of the grid's rows.
 // A cursor the console cannot take there (row 24, a column past 80, a value
@@ -110,16 +109,14 @@ std::string typedName(int argc, const char* const* argv) {
 
 std::string commandText(std::string_view typedName) {
   std::string text;
-  for (const char c : typedName) text += upperCase(c);
+  for (const char c : typedName) text += toAsciiUpper(c);
   return text;
 }
 
 bool passesArgumentCheck(std::string_view commandText) {
   const std::string_view last =
       commandText.substr(commandText.size() < 4 ? 0 : commandText.size() - 4);
-  std::string upper;
-  for (const char c : last) upper += upperCase(c);
-  return upper == ".ANS";
+  return equalIgnoringAsciiCase(last, ".ANS");
 }
 
 std::string displayFileName(std::string_view commandText) {

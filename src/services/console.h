@@ -13,6 +13,7 @@
 #include "services/byte_block.h"
 #include "services/byte_sink.h"
 #include "services/fatal_stop.h"
+#include "services/pc_text.h"
 
 namespace tavik {
 
@@ -21,9 +22,10 @@ inline constexpr int kConsoleColumns = 80;
 
 // One character cell as the console shows it.
 struct ConsoleCell {
-  unsigned char byte = ' ';     // shown as its code page 437 glyph
-  std::uint8_t foreground = 7;  // 0-31: colour foreground % 16, blinking from 16 on
-  std::uint8_t background = 0;  // 0-15: shown as colour background % 8
+  unsigned char byte = ' ';  // shown as its code page 437 glyph
+  // 0-31: colour foreground % 16, blinking from 16 on
+  std::uint8_t foreground = kDefaultForeground;
+  std::uint8_t background = kDefaultBackground;  // 0-15: shown as colour background % 8
   friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
 };
 
@@ -74,7 +76,7 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Accepts foreground 0-31 and background 0-15 (each first 0-255).
+  // Accepts foreground 0-31 and background 0-15.
   void setConsoleColors(int foreground, int background, CallSite site = CallSite::here()) {
     if (static_cast<unsigned>(foreground) > 31 || static_cast<unsigned>(background) > 15) {
       fatalStop(kIllegalFunctionCall, site);
@@ -82,7 +84,7 @@ class Console {
     foreground_ = foreground;
     background_ = background;
   }
-  // Accepts a row of the text window or row 25, and a column 1-80 (each first 0-255).
+  // Accepts a row of the text window or row 25, and a column 1-80.
   void placeConsoleCursor(int row, int column, CallSite site = CallSite::here()) {
     if (!acceptsCursorAt(row, column)) fatalStop(kIllegalFunctionCall, site);
     moveCursor(row, column);
@@ -139,8 +141,8 @@ class Console {
   std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  int foreground_ = 7;
-  int background_ = 0;
+  int foreground_ = kDefaultForeground;
+  int background_ = kDefaultBackground;
   int windowTop_ = 1;
   int windowBottom_ = 24;
   std::size_t streamColumn_ = 1;  // column of the next byte in the redirected stream's line

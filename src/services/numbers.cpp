@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "services/ascii.h"
+
 namespace tavik {
 
 namespace {
@@ -25,10 +27,7 @@ constexpr int kExactDigits = 15;
 // double, far below the int range, so a long digit string cannot overflow.
 constexpr int kExponentClamp = 100000000;
 
-unsigned char upper(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
-}
+unsigned char upper(char c) { return static_cast<unsigned char>(toAsciiUpper(c)); }
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 

@@ -18,8 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "services/ascii.h"
 #include "services/byte_block.h"
 #include "services/file_names.h"
+#include "services/pc_text.h"
 
 namespace tavik {
 
@@ -31,8 +33,6 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 // Text values hold at most 32767 bytes; a line that reaches this length is refused.
 constexpr std::size_t kLineLimit = 32767;
-
-constexpr char kEndOfData = '\x1A';
 
 // How long a run waits for its turn at a file another process holds locked.
 constexpr int kLockWaitSeconds = 10;
@@ -152,18 +152,6 @@ std::string reasonOf(int error) {
                            CallSite site) {
   fileStop(openFailure(error, writing, inDirectoryPart), writing ? "writing" : "reading", name,
            reasonOf(error), site);
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t index = 0; index < a.size(); ++index) {
-    auto x = static_cast<unsigned char>(a[index]);
-    auto y = static_cast<unsigned char>(b[index]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 0x20);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 0x20);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Whether `directory` holds an entry `name` (a link counts as itself).
