@@ -103,16 +103,11 @@ struct PieceValue {
 [[gnu::always_inline]] inline PieceValue pieceAt(std::string_view parameters, std::size_t start) {
   // A piece of a few plain digits (or none), as nearly every piece is, is the
   // whole number numericValue would read from it.
-  constexpr std::size_t kExactDigits = 15;
-  std::uint64_t whole = 0;
-  std::size_t index = start;
-  while (index < parameters.size() && index - start < kExactDigits && parameters[index] >= '0' &&
-         parameters[index] <= '9') {
-    whole = whole * 10 + static_cast<std::uint64_t>(parameters[index] - '0');
-    ++index;
-  }
-  if (index == parameters.size()) return {static_cast<double>(whole), std::string_view::npos};
-  if (parameters[index] == ';') return {static_cast<double>(whole), index};
+  const LeadingDigits digits = leadingDigits(parameters, start);
+  const std::size_t index = digits.end;
+  const auto whole = static_cast<double>(digits.value);
+  if (index == parameters.size()) return {whole, std::string_view::npos};
+  if (parameters[index] == ';') return {whole, index};
   const std::size_t semicolon = parameters.find(';', index);
   const std::size_t end = semicolon == std::string_view::npos ? parameters.size() : semicolon;
   return {numericValue(parameters.substr(start, end - start)), semicolon};

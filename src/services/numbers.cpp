@@ -20,9 +20,6 @@ constexpr std::size_t kScanLimit = 255;
 // without rounding but still move the decimal point.
 constexpr int kKeptDigits = 18;
 
-// Whole numbers of at most this many digits lie below 2^53: exact as doubles.
-constexpr int kExactDigits = 15;
-
 // Exponent digits are accumulated only up to this magnitude: far beyond any
 // double, far below the int range, so a long digit string cannot overflow.
 constexpr int kExponentClamp = 100000000;
@@ -31,8 +28,8 @@ unsigned char upper(char c) { return static_cast<unsigned char>(toAsciiUpper(c))
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Blanks inside a decimal number, ignored wherever they stand.
-bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// White space inside a decimal number, ignored wherever it stands.
+bool isSpaceInNumber(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Blanks passed over before deciding on the "&" form; a CR is not one of them.
 bool isLeadingBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -47,7 +44,7 @@ class Scanner {
   void advance() { ++index_; }
   // The next character that is not a blank, passing the blanks over.
   unsigned char peekSkippingBlanks() {
-    while (!atEnd() && isBlank(peek())) advance();
+    while (!atEnd() && isSpaceInNumber(peek())) advance();
     return peek();
   }
 
@@ -148,7 +145,7 @@ double decimalValue(std::string_view text, CallSite site) {
   }
 
   double value = 0;
-  if (count > 0 && count <= kExactDigits && scale + exponent == 0) {
+  if (count > 0 && static_cast<std::size_t>(count) <= kExactDigits && scale + exponent == 0) {
     // A whole number of up to 15 digits is a double exactly: the common case
     // of positions and colour codes needs no decimal conversion.
     value = static_cast<double>(mantissa);
@@ -188,14 +185,9 @@ double roundHalfEven(double value) {
 double numericValue(std::string_view text, CallSite site) {
   // Nothing but a few digits, as nearly every parameter is: a whole number that
   // the decimal form would read exactly the same.
-  if (!text.empty() && text.size() <= kExactDigits) {
-    std::uint64_t whole = 0;
-    std::size_t index = 0;
-    while (index < text.size() && isDigit(static_cast<unsigned char>(text[index]))) {
-      whole = whole * 10 + static_cast<std::uint64_t>(text[index] - '0');
-      ++index;
-    }
-    if (index == text.size()) return static_cast<double>(whole);
+  if (!text.empty()) {
+    const LeadingDigits digits = leadingDigits(text, 0);
+    if (digits.end == text.size()) return static_cast<double>(digits.value);
   }
   std::size_t start = 0;
   while (start < text.size() && isLeadingBlank(static_cast<unsigned char>(text[start]))) ++start;
