@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -217,6 +218,82 @@ float narrowToSingle(double value, CallSite site) {
   constexpr double kFirstInfinite = 0x1.ffffffp127;
   if (!(std::fabs(value) < kFirstInfinite)) fatalStop(kOverflow, site);
   return static_cast<float>(value);
+}
+
+namespace {
+
+// The magnitude's decimal digits, rounded to 16 significant digits with halves
+// away from zero, trailing zeros dropped; `exponent` is that of the first digit.
+struct RoundedDigits {
+  char digits[16];
+  int count;
+  int exponent;
+};
+
+RoundedDigits roundedDigits(double magnitude) {
+  // A double's exact decimal expansion has at most 767 significant digits, so
+  // this precision prints it exactly and the 17th digit alone decides the
+  // rounding: printf's own rounding would send exact halves to even.
+  constexpr int kExactPrecision = 780;
+  char text[kExactPrecision + 16];
+  std::snprintf(text, sizeof text, "%.*e", kExactPrecision, magnitude);
+  // text: d "." d... "e" sign exponent
+  RoundedDigits result{};
+  result.digits[0] = text[0];
+  for (int index = 1; index < 16; ++index) result.digits[index] = text[index + 1];
+  result.exponent = std::atoi(text + kExactPrecision + 3);
+  if (text[17] >= '5') {
+    int index = 15;
+    while (index >= 0 && result.digits[index] == '9') result.digits[index--] = '0';
+    if (index >= 0) {
+      ++result.digits[index];
+    } else {
+      result.digits[0] = '1';
+      ++result.exponent;
+    }
+  }
+  result.count = 16;
+  while (result.count > 1 && result.digits[result.count - 1] == '0') --result.count;
+  return result;
+}
+
+}  // namespace
+
+std::string numberText(double value) {
+  if (std::isnan(value)) return " NaN";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : " Inf";
+  std::string text(1, value < 0 ? '-' : ' ');
+  if (value == 0) return text + '0';
+  const RoundedDigits rounded = roundedDigits(std::fabs(value));
+  const std::string_view digits(rounded.digits, static_cast<std::size_t>(rounded.count));
+  const int n = rounded.count;
+  const int e = rounded.exponent - (n - 1);  // value = digits x 10^e
+  if (std::abs(e) > 16 || n + e > 16) {
+    text += digits[0];
+    if (n > 1) {
+      text += '.';
+      text += digits.substr(1);
+    }
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "D%c%02d", rounded.exponent < 0 ? '-' : '+',
+                  std::abs(rounded.exponent));
+    text += exponent;
+  } else if (n + e <= 0) {
+    text += '.';
+    text.append(static_cast<std::size_t>(-(n + e)), '0');
+    text += digits;
+  } else {
+    const auto whole = static_cast<std::size_t>(n + e);
+    if (whole >= digits.size()) {
+      text += digits;
+      text.append(whole - digits.size(), '0');
+    } else {
+      text += digits.substr(0, whole);
+      text += '.';
+      text += digits.substr(whole);
+    }
+  }
+  return text;
 }
 
 }  // namespace tavik

@@ -1,9 +1,11 @@
 #pragma once
-// Conversions between texts, reals and integers. Each either yields a value or
-// stops the run ("Overflow", "Type mismatch"); none keeps state.
+// Conversions between texts, reals and integers, and the text of a number as
+// the console prints it. Each either yields a value or stops the run
+// ("Overflow", "Type mismatch"); none keeps state.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "services/fatal_stop.h"
@@ -65,5 +67,9 @@ bool fitsInt16(double value);
 // Nearest single-precision value, ties to even; "Overflow" when its magnitude
 // exceeds the largest single-precision value. Tiny values become subnormal or 0.
 float narrowToSingle(double value, CallSite site = CallSite::here());
+
+// The text the console shows for `value` when it prints a number, without
+// the blank that follows it: " 4", "-12", " 3.25", " .05", " 1.5D+20".
+std::string numberText(double value);
 
 }  // namespace tavik
