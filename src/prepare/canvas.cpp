@@ -139,13 +139,15 @@ std::int64_t Canvas::cellsPastColumn79() const {
   return count;
 }
 
-std::int64_t Canvas::rowsPastLimit() const {
-  return lastRowPastLimit_ == 0 ? 0 : lastRowPastLimit_ - kCanvasRows;
+void Canvas::contentPastLimit(std::int64_t row) {
+  if (row <= deepestRowPastLimit_) return;
+  deepestRowPastLimit_ = row;
+  ++rowsPastLimit_;
 }
 
 void Canvas::put(std::int64_t row, int column, CanvasCell cell) {
   if (row > kCanvasRows) {
-    lastRowPastLimit_ = std::max(lastRowPastLimit_, row);
+    if (cell.hasContent()) contentPastLimit(row);
     return;
   }
   if (column > kKeptColumns) {
@@ -160,7 +162,7 @@ void Canvas::fill(int first, int last, CanvasCell cell) {
   // Blank cells are what an untouched row holds: they make no row.
   if (row_ > rows() && !cell.hasContent()) return;
   if (row_ > kCanvasRows) {
-    lastRowPastLimit_ = std::max(lastRowPastLimit_, row_);
+    contentPastLimit(row_);
     return;
   }
   if (last > kKeptColumns && cell.hasContent()) {

@@ -66,6 +66,9 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
   if (options.help || options.version) return std::nullopt;
   if (options.operands.empty()) return "no PICTURE given";
   if (options.operands.size() > 2) return "too many arguments: '" + options.operands[2] + "'";
+  if (options.operands.size() == 2 && options.operands[1].empty()) {
+    return "an empty DIRECTORY: give '.' for the current directory";
+  }
   return std::nullopt;
 }
 

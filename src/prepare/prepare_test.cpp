@@ -45,6 +45,7 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{"--wrap=unix", "art.ans"}, "--wrap takes immediate, dos or deferred: '--wrap=unix'"},
       {{"--wrap", "art.ans"}, "--wrap takes immediate, dos or deferred: '--wrap'"},
       {{"a.ans", "dir", "more"}, "too many arguments: 'more'"},
+      {{"a.ans", ""}, "an empty DIRECTORY: give '.' for the current directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
