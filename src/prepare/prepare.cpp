@@ -6,6 +6,7 @@
 #include "prepare/art_parser.h"
 #include "prepare/pages.h"
 #include "prepare/picture_file.h"
+#include "services/file_names.h"
 
 #ifndef TAVIK_VERSION
 #error "TAVIK_VERSION names the project's version"
@@ -20,7 +21,8 @@ constexpr std::string_view kHelp =
     "Renders an ANSI art picture as art viewers do and writes it as positioned\n"
     "pages of 23 rows that tavik converts as the art looks: NAME-P01.ANS,\n"
     "NAME-P02.ANS, ... in DIRECTORY (default: the current directory), where NAME\n"
-    "is the picture's file name without its last extension, in upper case.\n"
+    "is the picture's file name without its last extension, in upper case, with\n"
+    "\"_\" for each character that tavik refuses in a name.\n"
     "Prints the path of every page written, one a line.\n"
     "\n"
     "  --wrap=immediate  a glyph in the last column moves the cursor to the next\n"
@@ -135,6 +137,13 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     const std::string stem = pageStem(picture);
     warnOfBoardCodes(rendering.canvas, picture, stem, err);
+    // tavik refuses such a path as a bad file name, or skips the blanks it
+    // starts with; the pages' names are safe already.
+    if (!directory.empty() && (isBadFileName(directory) || directory.front() == ' ')) {
+      err << "tavik-prepare: " << directory
+          << ": tavik cannot take the pages' paths in this directory; convert them from within "
+             "it\n";
+    }
     const int pages = pageCount(rendering.canvas);
     for (int page = 1; page <= pages; ++page) {
       const std::string path = pathIn(directory, pageFileName(stem, page));

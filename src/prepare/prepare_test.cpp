@@ -93,6 +93,29 @@ TEST(PrepareCommand, WritesPagesAndNamesThem) {
   }
 }
 
+TEST(PrepareCommand, WarnsOfADirectoryTavikCannotTakeInAPath) {
+  ScratchDir scratch;
+  scratch.write("art.ans", "A");
+  const struct {
+    const char* directory;
+    bool warned;
+  } cases[] = {
+      {"a[1]", true},  {"x=y", true}, {"p+q;r", true},   {"dir:x", true},
+      {" lead", true}, {"C:", false}, {"my art", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    fs::create_directory(c.directory);
+    const Outcome outcome = run({"art.ans", c.directory});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, c.directory + std::string("/ART-P01.ANS\n"));
+    EXPECT_EQ(outcome.err, c.warned ? "tavik-prepare: " + std::string(c.directory) +
+                                          ": tavik cannot take the pages' paths in this "
+                                          "directory; convert them from within it\n"
+                                    : "");
+  }
+}
+
 TEST(PrepareCommand, SaysWhatThePagesCannotKeep) {
   ScratchDir scratch;
   scratch.write(

@@ -171,6 +171,42 @@ TEST(PrepareProgram, PagesPipedIntoTavikConvert) {
   EXPECT_TRUE(scratch.read("ART-P02.BBS").starts_with("@X08row 24\r\n"));
 }
 
+// Runs `tavik-prepare PICTURE` piped into tavik, one run per page, as users
+// do; prints each page's path, and fails at the first page tavik refuses.
+ProgramResult prepareAndConvert(const std::string& picture) {
+  std::string script = "'";
+  script += tavikPrepareBinary();
+  script += "' \"$1\" | while IFS= read -r page; do printf '%s\\n' \"$page\"; '";
+  script += tavikBinary();
+  script += "' \"$page\" >/dev/null || exit 1; done";
+  return runBinary("/bin/sh", {"-c", script, "sh", picture});
+}
+
+TEST(PrepareProgram, PagesOfAnyPictureNameConvertThroughTavik) {
+  const struct {
+    const char* picture;
+    const char* page;
+  } cases[] = {
+      {"pic[1].ans", "PIC_1_-P01"},
+      {"a,b.ans", "A_B-P01"},
+      {"x=y.ans", "X_Y-P01"},
+      {"p+q;r.ans", "P_Q_R-P01"},
+      {"c:d.ans", "C_D-P01"},
+      {"del\x7f.ans", "DEL_-P01"},
+      {"a\033]0;PWNED\a\033[2J.ans", "A__0_PWNED___2J-P01"},
+      {" lead.ans", "_LEAD-P01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ScratchDir scratch;
+    scratch.write(c.picture, "\033[1;31mart\r\n");
+    const ProgramResult result = prepareAndConvert(c.picture);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, c.page + std::string(".ANS\n"));
+    EXPECT_EQ(scratch.read(c.page + std::string(".BBS")), "@X0Cart\r\n");
+  }
+}
+
 TEST(PrepareProgram, FuzzSeedsAndKeptInputsArePrepared) {
   int replayed = 0;
   for (const char* directory : {"fuzz/corpus_prepare", "fuzz/regressions"}) {
