@@ -1,5 +1,6 @@
 #include "prepare/prepare.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -42,6 +43,13 @@ struct Options {
   std::vector<std::string> operands;
 };
 
+// `name` as it may be printed: its control bytes escaped ("\\033").
+std::string shown(std::string_view name) {
+  std::string text;
+  appendShownName(text, name);
+  return text;
+}
+
 // The options in `arguments`, or the usage error they make.
 std::optional<std::string> readOptions(const std::vector<std::string>& arguments,
                                        Options& options) {
@@ -60,16 +68,26 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
     } else if (argument == "--wrap=deferred") {
       options.wrap = Wrap::kDeferred;
     } else if (argument.starts_with("--wrap")) {
-      return "--wrap takes immediate, dos or deferred: '" + argument + "'";
+      return "--wrap takes immediate, dos or deferred: '" + shown(argument) + "'";
     } else {
-      return "unknown option '" + argument + "'";
+      return "unknown option '" + shown(argument) + "'";
     }
   }
   if (options.help || options.version) return std::nullopt;
   if (options.operands.empty()) return "no PICTURE given";
-  if (options.operands.size() > 2) return "too many arguments: '" + options.operands[2] + "'";
-  if (options.operands.size() == 2 && options.operands[1].empty()) {
-    return "an empty DIRECTORY: give '.' for the current directory";
+  if (options.operands.size() > 2) {
+    return "too many arguments: '" + shown(options.operands[2]) + "'";
+  }
+  if (options.operands.size() == 2) {
+    const std::string& directory = options.operands[1];
+    if (directory.empty()) return "an empty DIRECTORY: give '.' for the current directory";
+    // The list of pages holds the paths as they are, for the commands it is
+    // piped into; shown escaped, they would name files that do not exist.
+    if (std::any_of(directory.begin(), directory.end(),
+                    [](char c) { return isControlByte(static_cast<unsigned char>(c)); })) {
+      return "DIRECTORY holds control characters, which the list of pages cannot show: '" +
+             shown(directory) + "'";
+    }
   }
   return std::nullopt;
 }
@@ -91,7 +109,7 @@ void warnOfBoardCodes(const Canvas& canvas, const std::string& picture, const st
   for (int row = 1; row <= canvas.rows(); ++row) {
     const std::vector<std::string> codes = boardCodesIn(glyphsOf(boardSafeRow(canvas, row)));
     if (codes.empty()) continue;
-    err << "tavik-prepare: " << picture << ": row " << row << " ("
+    err << "tavik-prepare: " << shown(picture) << ": row " << row << " ("
         << pageFileName(stem, (row - 1) / kPageRows + 1) << " line " << (row - 1) % kPageRows + 1
         << ") holds text that boards read as codes:";
     for (const std::string& code : codes) err << ' ' << code;
@@ -133,14 +151,14 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   try {
     const Rendering rendering = renderPicture(picture, options.wrap);
     if (rendering.losses.any()) {
-      err << "tavik-prepare: " << picture << ": " << lossesText(rendering.losses) << '\n';
+      err << "tavik-prepare: " << shown(picture) << ": " << lossesText(rendering.losses) << '\n';
     }
     const std::string stem = pageStem(picture);
     warnOfBoardCodes(rendering.canvas, picture, stem, err);
     // tavik refuses such a path as a bad file name, or skips the blanks it
     // starts with; the pages' names are safe already.
     if (!directory.empty() && (isBadFileName(directory) || directory.front() == ' ')) {
-      err << "tavik-prepare: " << directory
+      err << "tavik-prepare: " << shown(directory)
           << ": tavik cannot take the pages' paths in this directory; convert them from within "
              "it\n";
     }
@@ -151,7 +169,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
       out << path << '\n' << std::flush;
     }
   } catch (const FileFailure& failure) {
-    err << "tavik-prepare: " << failure.path << ": " << failure.reason << '\n';
+    err << "tavik-prepare: " << shown(failure.path) << ": " << failure.reason << '\n';
     return kFileFailureExit;
   }
   return kPreparedExit;

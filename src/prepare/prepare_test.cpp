@@ -116,6 +116,49 @@ TEST(PrepareCommand, WarnsOfADirectoryTavikCannotTakeInAPath) {
   }
 }
 
+TEST(PrepareCommand, ShowsNamesWithTheirControlBytesEscaped) {
+  ScratchDir scratch;
+  const std::string picture = "a\033]0;PWNED\a\033[2J.ans";
+  const std::string shown = "a\\033]0;PWNED\\007\\033[2J.ans";
+  const std::string usage = "\nTry 'tavik-prepare --help' for more information.\n";
+  scratch.write(picture, "\033[4m@CLS@");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{picture},
+       0,
+       "A__0_PWNED___2J-P01.ANS\n",
+       "tavik-prepare: " + shown + ": did not act on SGR 4 (1)\ntavik-prepare: " + shown +
+           ": row 1 (A__0_PWNED___2J-P01.ANS line 1) holds text that boards read as codes: "
+           "@CLS@\n"},
+      {{"gone\r\033[2J.ans"},
+       1,
+       "",
+       "tavik-prepare: gone\\015\\033[2J.ans: No such file or directory\n"},
+      {{picture, "out\033[2J"},
+       2,
+       "",
+       "tavik-prepare: DIRECTORY holds control characters, which the list of pages cannot "
+       "show: 'out\\033[2J'" +
+           usage},
+      {{"-\033c", picture}, 2, "", "tavik-prepare: unknown option '-\\033c'" + usage},
+      {{"--wrap=\x7f", picture},
+       2,
+       "",
+       "tavik-prepare: --wrap takes immediate, dos or deferred: '--wrap=\\177'" + usage},
+      {{picture, "out", "\033c"}, 2, "", "tavik-prepare: too many arguments: '\\033c'" + usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
 TEST(PrepareCommand, SaysWhatThePagesCannotKeep) {
   ScratchDir scratch;
   scratch.write(
