@@ -3,13 +3,16 @@
 // write into. Every run ends with its status and its message, never a crash;
 // and its pages, piped into tavik, convert.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ namespace tavik {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Whether `page` has the form of a page: 23 positioned lines and the line that
 // leaves the cursor below them.
@@ -111,6 +115,87 @@ TEST(PrepareProgram, DirectoriesThePermissionsRefuse) {
   chmod("locked", 0755);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, "tavik-prepare: locked/ART-P01.ANS: Permission denied\n");
+}
+
+TEST(PrepareProgram, RefusesAnythingButARegularFileAtAPageName) {
+  ScratchDir scratch;
+  scratch.write("art.ans", "A");
+  scratch.write("elsewhere", "keep");
+  fs::create_directories("link");
+  fs::create_symlink("../elsewhere", "link/ART-P01.ANS");
+  fs::create_directories("dangling");
+  fs::create_symlink("../made", "dangling/ART-P01.ANS");
+  fs::create_directories("device");
+  fs::create_symlink("/dev/null", "device/ART-P01.ANS");
+  fs::create_directories("fifo");
+  ASSERT_EQ(mkfifo("fifo/ART-P01.ANS", 0666), 0);
+  fs::create_directories("read-fifo");
+  ASSERT_EQ(mkfifo("read-fifo/ART-P01.ANS", 0666), 0);
+  const int reader = open("read-fifo/ART-P01.ANS", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const struct {
+    const char* directory;
+    const char* reason;
+  } cases[] = {
+      {"link", "Is a symbolic link, which is not followed"},
+      {"dangling", "Is a symbolic link, which is not followed"},
+      {"device", "Is a symbolic link, which is not followed"},
+      {"fifo", "Is not a regular file"},
+      {"read-fifo", "Is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const std::string page = c.directory + std::string("/ART-P01.ANS");
+    auto run = std::async(std::launch::async, [&] {
+      return runPrepareProgram({"art.ans", c.directory});
+    });
+    // A FIFO without a reader would hold the run for good: one is opened after
+    // the bounded wait, so that the run ends either way.
+    if (run.wait_for(20s) != std::future_status::ready) {
+      ADD_FAILURE() << "the run did not end within 20 s";
+      close(open(page.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    const ProgramResult result = run.get();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "tavik-prepare: " + page + ": " + c.reason + "\n");
+  }
+  close(reader);
+  EXPECT_EQ(scratch.read("elsewhere"), "keep");
+  EXPECT_FALSE(scratch.exists("made"));
+}
+
+TEST(PrepareProgram, AFileSizeLimitFailsThePageItCuts) {
+  ScratchDir scratch;
+  // Page 1 plain, about 2 KiB; page 2 a change of colours at every glyph,
+  // about 40 KiB: a limit between the two cuts page 2.
+  std::string art(22, '\n');
+  art += "plain\r\n";
+  for (int row = 0; row < 23; ++row) {
+    for (int column = 0; column < 79; ++column) art += column % 2 == 0 ? "\033[31mx" : "\033[32my";
+    art += "\r\n";
+  }
+  scratch.write("art.ans", art);
+  scratch.write("old/ART-P02.ANS", std::string(100000, 'o'));
+  const struct {
+    const char* setup;
+    const char* directory;
+    const char* output;
+    const char* failed;
+  } cases[] = {
+      {"ulimit -f 1", "new", "", "new/ART-P01.ANS"},
+      {"ulimit -f 16", "old", "old/ART-P01.ANS\n", "old/ART-P02.ANS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    fs::create_directories(c.directory);
+    const ProgramResult result = runPrepareProgram({"art.ans", c.directory}, c.setup);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, "tavik-prepare: " + std::string(c.failed) + ": File too large\n");
+    EXPECT_FALSE(scratch.exists(c.failed)) << "a cut page is removed";
+    for (const std::string& page : linesOf(result.output)) EXPECT_TRUE(isPage(scratch.read(page)));
+  }
 }
 
 // `megabytes` MiB of art: coloured rows of 79 glyphs laid out by line ends.
