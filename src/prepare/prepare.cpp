@@ -1,6 +1,8 @@
 #include "prepare/prepare.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -103,6 +105,17 @@ std::string glyphsOf(const PageRow& cells) {
   return glyphs;
 }
 
+// Writes `text` to the standard output `out` at once. The list of pages is
+// what the commands it is piped into work from: a line of it lost fails the
+// run as a page that cannot be written does.
+void emit(std::ostream& out, std::string_view text) {
+  errno = 0;
+  out << text << std::flush;
+  if (!out) {
+    throw FileFailure{"standard output", std::strerror(errno != 0 ? errno : EIO)};
+  }
+}
+
 // One line for each row whose glyphs hold text that boards read as codes.
 void warnOfBoardCodes(const Canvas& canvas, const std::string& picture, const std::string& stem,
                       std::ostream& err) {
@@ -138,17 +151,13 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
         << "Try 'tavik-prepare --help' for more information.\n";
     return kUsageExit;
   }
-  if (options.help) {
-    out << kHelp;
-    return kPreparedExit;
-  }
-  if (options.version) {
-    out << "tavik-prepare " TAVIK_VERSION "\n";
-    return kPreparedExit;
-  }
-  const std::string& picture = options.operands[0];
-  const std::string directory = options.operands.size() > 1 ? options.operands[1] : "";
   try {
+    if (options.help || options.version) {
+      emit(out, options.help ? kHelp : "tavik-prepare " TAVIK_VERSION "\n");
+      return kPreparedExit;
+    }
+    const std::string& picture = options.operands[0];
+    const std::string directory = options.operands.size() > 1 ? options.operands[1] : "";
     const Rendering rendering = renderPicture(picture, options.wrap);
     if (rendering.losses.any()) {
       err << "tavik-prepare: " << shown(picture) << ": " << lossesText(rendering.losses) << '\n';
@@ -166,7 +175,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     for (int page = 1; page <= pages; ++page) {
       const std::string path = pathIn(directory, pageFileName(stem, page));
       writeWholeFile(path, pageText(rendering.canvas, page));
-      out << path << '\n' << std::flush;
+      emit(out, path + '\n');
     }
   } catch (const FileFailure& failure) {
     err << "tavik-prepare: " << shown(failure.path) << ": " << failure.reason << '\n';

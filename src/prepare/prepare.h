@@ -26,8 +26,9 @@ Rendering renderPicture(const std::string& path, Wrap wrap);
 // Runs the command on `arguments` (without the program's name): the paths of
 // the pages written go to `out`, one a line; warnings, failures and usage
 // errors to `err` as "tavik-prepare: ...". Returns the exit status: 0 when
-// the pages are written, 1 when the picture cannot be read or a page cannot
-// be written (the pages written before stay), 2 for a usage error.
+// the pages are written, 1 when the picture cannot be read, a page cannot
+// be written or a line cannot be written to `out` (the pages written before
+// stay), 2 for a usage error.
 int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace tavik

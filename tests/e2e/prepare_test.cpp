@@ -198,6 +198,19 @@ TEST(PrepareProgram, AFileSizeLimitFailsThePageItCuts) {
   }
 }
 
+TEST(PrepareProgram, AFullStandardOutputFailsTheRun) {
+  ScratchDir scratch;
+  scratch.write("art.ans", "\033[30HA");
+  for (const char* argument : {"art.ans", "--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    const ProgramResult result = runPrepareProgram({argument}, "exec >/dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "tavik-prepare: standard output: No space left on device\n");
+  }
+  EXPECT_TRUE(isPage(scratch.read("ART-P01.ANS"))) << "the page whose name was lost is whole";
+  EXPECT_FALSE(scratch.exists("ART-P02.ANS")) << "the run ends at the first line lost";
+}
+
 // `megabytes` MiB of art: coloured rows of 79 glyphs laid out by line ends.
 void writeArt(const std::string& name, int megabytes, std::size_t& rows) {
   std::string block;
