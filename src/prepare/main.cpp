@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ int main(int argc, char** argv) {
   // A write past the file-size limit then fails with EFBIG, reported as every
   // refused write is, instead of killing the run with a page cut short.
   std::signal(SIGXFSZ, SIG_IGN);
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return tavik::runPrepare(arguments, std::cout, std::cerr);
+  try {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return tavik::runPrepare(arguments, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    // What the run held is given back by now; the line itself needs none.
+    std::cerr << "tavik-prepare: the memory ran out\n";
+    return tavik::kFailureExit;
+  }
 }

@@ -179,7 +179,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     }
   } catch (const FileFailure& failure) {
     err << "tavik-prepare: " << shown(failure.path) << ": " << failure.reason << '\n';
-    return kFileFailureExit;
+    return kFailureExit;
   }
   return kPreparedExit;
 }

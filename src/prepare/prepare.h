@@ -12,7 +12,7 @@
 namespace tavik {
 
 inline constexpr int kPreparedExit = 0;
-inline constexpr int kFileFailureExit = 1;
+inline constexpr int kFailureExit = 1;  // a file refused, or the memory ran out
 inline constexpr int kUsageExit = 2;
 
 // Renders the data of the picture at `path` on a canvas of its SAUCE width (80
@@ -28,7 +28,8 @@ Rendering renderPicture(const std::string& path, Wrap wrap);
 // errors to `err` as "tavik-prepare: ...". Returns the exit status: 0 when
 // the pages are written, 1 when the picture cannot be read, a page cannot
 // be written or a line cannot be written to `out` (the pages written before
-// stay), 2 for a usage error.
+// stay), 2 for a usage error. Throws std::bad_alloc when the memory runs
+// out; the pages written before stay whole.
 int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace tavik

@@ -266,7 +266,7 @@ TEST(PrepareCommand, FailuresNameTheFileAndTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
     const Outcome outcome = run(c.arguments);
-    EXPECT_EQ(outcome.status, kFileFailureExit);
+    EXPECT_EQ(outcome.status, kFailureExit);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
   }

@@ -211,6 +211,52 @@ TEST(PrepareProgram, AFullStandardOutputFailsTheRun) {
   EXPECT_FALSE(scratch.exists("ART-P02.ANS")) << "the run ends at the first line lost";
 }
 
+// From the lowest memory limit at which a run is done, downwards, every run
+// ends with its pages or with the one line for exhausted memory, never an
+// abort, unless the program could not be started at all.
+TEST(PrepareProgram, MemoryThatRunsOutEndsTheRunWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+  ScratchDir scratch;
+  std::string art;
+  for (int row = 1; row <= 12000; ++row) art += "row " + std::to_string(row) + "\r\n";
+  scratch.write("tall.ans", art);
+  fs::create_directory("pages");
+  const auto runUnder = [](long kib) {
+    return runPrepareProgram({"tall.ans", "pages"}, "ulimit -v " + std::to_string(kib));
+  };
+  const auto done = [](const ProgramResult& result) {
+    return result.status == 0 && linesOf(result.output).size() == 435;
+  };
+  long low = 256;
+  long high = 256 * 1024;
+  ASSERT_TRUE(done(runUnder(high)));
+  while (high - low > 16) {
+    const long middle = (low + high) / 2;
+    (done(runUnder(middle)) ? high : low) = middle;
+  }
+  int reports = 0;
+  for (long kib = std::max(256L, high - 2048); kib <= high; kib += 32) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    const ProgramResult result = runUnder(kib);
+    // The loader or the shell could not start the program: nothing of its own.
+    if ((result.status == 126 || result.status == 127) &&
+        !result.errors.starts_with("tavik-prepare:")) {
+      continue;
+    }
+    for (const std::string& page : linesOf(result.output)) EXPECT_TRUE(isPage(scratch.read(page)));
+    if (result.status == 0) {
+      EXPECT_TRUE(done(result)) << result.errors;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << result.errors;
+    EXPECT_EQ(result.errors, "tavik-prepare: the memory ran out\n");
+    ++reports;
+  }
+  EXPECT_GT(reports, 0) << "no limit between start and finish was met";
+}
+
 // `megabytes` MiB of art: coloured rows of 79 glyphs laid out by line ends.
 void writeArt(const std::string& name, int megabytes, std::size_t& rows) {
   std::string block;
