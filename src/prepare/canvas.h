@@ -104,6 +104,11 @@ class Canvas {
   std::int64_t cellsPastColumn79() const;
   std::int64_t rowsPastLimit() const { return rowsPastLimit_; }
 
+  // A number that grows each time the canvas changes what its pages show (a
+  // cell of rows 1-9,999 or the height) or what it counts of what they cannot
+  // show; cursor moves change nothing. For telling input that does nothing.
+  std::uint64_t changes() const { return changes_; }
+
   std::int64_t cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   bool wrapPending() const { return wrapPending_; }
@@ -121,6 +126,8 @@ class Canvas {
   void contentPastLimit(std::int64_t row);
   // Sets columns `first` to `last` of the cursor's row to `cell`.
   void fill(int first, int last, CanvasCell cell);
+  // Sets the kept cells from index `first` to before `end` to `cell`.
+  void setCells(std::size_t first, std::size_t end, CanvasCell cell);
   void removeRowsBelow(std::int64_t row);
   // Makes rows up to `row` part of the picture.
   void growTo(int row);
@@ -137,6 +144,7 @@ class Canvas {
   std::int64_t cellsPastKeptColumns_ = 0;
   std::int64_t rowsPastLimit_ = 0;
   std::int64_t deepestRowPastLimit_ = 0;  // the last row counted; 0 before any
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace tavik

@@ -132,12 +132,32 @@ void warnOfBoardCodes(const Canvas& canvas, const std::string& picture, const st
 
 }  // namespace
 
-Rendering renderPicture(const std::string& path, Wrap wrap) {
+Rendering renderPicture(const std::string& path, Wrap wrap, const ReadLimits& limits) {
   PictureFile file(path);
   Rendering rendering{Canvas(file.width() > 0 ? file.width() : kDefaultCanvasWidth, wrap), {}};
   ArtParser parser(rendering.canvas, rendering.losses);
+  std::uint64_t read = 0;
+  std::uint64_t unchanged = 0;  // the bytes read since the canvas last changed
+  // Called while data is left: it is not read.
+  const auto stopReading = [&] {
+    rendering.losses.stoppedAfter = static_cast<std::int64_t>(read);
+    rendering.losses.unchangedAtStop =
+        unchanged >= limits.unchanged ? static_cast<std::int64_t>(unchanged) : 0;
+  };
   for (std::string_view block = file.nextBlock(); !block.empty(); block = file.nextBlock()) {
-    parser.read(block);
+    if (unchanged >= limits.unchanged || read >= limits.total) {
+      stopReading();
+      break;
+    }
+    const std::string_view taken = block.substr(0, limits.total - read);
+    const std::uint64_t changesBefore = rendering.canvas.changes();
+    parser.read(taken);
+    read += taken.size();
+    unchanged = rendering.canvas.changes() == changesBefore ? unchanged + taken.size() : 0;
+    if (taken.size() < block.size()) {
+      stopReading();
+      break;
+    }
   }
   parser.finish();
   rendering.losses.lookAlikes = lookAlikeCells(rendering.canvas);

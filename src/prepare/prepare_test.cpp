@@ -195,6 +195,47 @@ TEST(PrepareCommand, KeepsTheCanvasWithinItsLimit) {
             std::string::npos);
 }
 
+TEST(RenderPicture, StopsReadingDataThatChangesNothingOrIsTooLong) {
+  ScratchDir scratch;
+  constexpr std::size_t kBlock = 1 << 16;  // what the picture is read in
+  // A glyph, then four blocks that change nothing (line ends alone, and a
+  // cell drawn again as it is), then a change.
+  std::string same;
+  while (same.size() < 2 * kBlock) same += "\033[HX";
+  scratch.write("idle.ans",
+                "X" + std::string(2 * kBlock - 1, '\r') + same.substr(0, 2 * kBlock) + "\033[HY");
+  std::string rows;
+  for (int row = 0; row < 50; ++row) rows += "AAA\r\n";
+  scratch.write("long.ans", rows);
+  const struct {
+    const char* picture;
+    ReadLimits limits;
+    const char* losses;
+    unsigned char topLeft;
+    int rows;
+  } cases[] = {
+      {"idle.ans",
+       {2 * kBlock, 1 << 30},
+       "stopped reading after 196608 bytes, the last 131072 of which changed nothing",
+       'X',
+       1},
+      {"idle.ans", {4 * kBlock, 1 << 30}, "", 'Y', 1},
+      {"long.ans",
+       {kBlock, 100},
+       "stopped reading after 100 bytes, the most that is read of a picture",
+       'A',
+       20},
+      {"long.ans", {kBlock, 250}, "", 'A', 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.losses);
+    const Rendering rendering = renderPicture(c.picture, Wrap::kImmediate, c.limits);
+    EXPECT_EQ(lossesText(rendering.losses), c.losses);
+    EXPECT_EQ(rendering.canvas.cellAt(1, 1).glyph, c.topLeft);
+    EXPECT_EQ(rendering.canvas.rows(), c.rows);
+  }
+}
+
 TEST(PrepareCommand, CanvasAsWideAsTheSauceRecordSays) {
   ScratchDir scratch;
   std::string sauce = "SAUCE00" + std::string(121, ' ');

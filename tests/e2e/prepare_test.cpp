@@ -211,6 +211,27 @@ TEST(PrepareProgram, AFullStandardOutputFailsTheRun) {
   EXPECT_FALSE(scratch.exists("ART-P02.ANS")) << "the run ends at the first line lost";
 }
 
+TEST(PrepareProgram, EndlessDataEndsAndAPipeIsReadWhole) {
+  ScratchDir scratch;
+  scratch.write("art.ans", std::string(30, '\n') + "piped");
+  // /dev/zero draws blank cells down to row 9999, then changes nothing. The
+  // CPU time limit bounds the wait should the run not end.
+  const ProgramResult zero = runPrepareProgram({"/dev/zero"}, "ulimit -t 20");
+  EXPECT_EQ(zero.status, 0);
+  EXPECT_EQ(linesOf(zero.output).size(), 435u);
+  EXPECT_EQ(zero.errors,
+            "tavik-prepare: /dev/zero: stopped reading after 67960832 bytes, the last 67108864 of "
+            "which changed nothing\n");
+  std::string script = "cat art.ans | '";
+  script += tavikPrepareBinary();
+  script += "' /dev/stdin";
+  const ProgramResult piped = runBinary("/bin/sh", {"-c", script});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.output, "STDIN-P01.ANS\nSTDIN-P02.ANS\n");
+  EXPECT_EQ(piped.errors, "");
+  EXPECT_NE(scratch.read("STDIN-P02.ANS").find("\033[8;1H\033[0;37;40mpiped "), std::string::npos);
+}
+
 // From the lowest memory limit at which a run is done, downwards, every run
 // ends with its pages or with the one line for exhausted memory, never an
 // abort, unless the program could not be started at all.
