@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_limits.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
 
@@ -250,13 +251,8 @@ TEST(PrepareProgram, MemoryThatRunsOutEndsTheRunWithOneLine) {
   const auto done = [](const ProgramResult& result) {
     return result.status == 0 && linesOf(result.output).size() == 435;
   };
-  long low = 256;
-  long high = 256 * 1024;
-  ASSERT_TRUE(done(runUnder(high)));
-  while (high - low > 16) {
-    const long middle = (low + high) / 2;
-    (done(runUnder(middle)) ? high : low) = middle;
-  }
+  const long high = lowestMemoryLimit(runUnder, done);
+  ASSERT_GT(high, 0);
   int reports = 0;
   for (long kib = std::max(256L, high - 2048); kib <= high; kib += 32) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
