@@ -45,7 +45,7 @@ struct Options {
   std::vector<std::string> operands;
 };
 
-// `name` as it may be printed: its control bytes escaped ("\\033").
+// `name` as it may be printed: each control byte escaped, ESC as \033.
 std::string shown(std::string_view name) {
   std::string text;
   appendShownName(text, name);
@@ -138,7 +138,7 @@ Rendering renderPicture(const std::string& path, Wrap wrap, const ReadLimits& li
   ArtParser parser(rendering.canvas, rendering.losses);
   std::uint64_t read = 0;
   std::uint64_t unchanged = 0;  // the bytes read since the canvas last changed
-  // Called while data is left: it is not read.
+  // Says that the data left is not read.
   const auto stopReading = [&] {
     rendering.losses.stoppedAfter = static_cast<std::int64_t>(read);
     rendering.losses.unchangedAtStop =

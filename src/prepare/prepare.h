@@ -19,7 +19,8 @@ inline constexpr int kUsageExit = 2;
 // How much of a picture is read, so that endless data (/dev/zero, a FIFO fed
 // for good) ends too. Real art is far below a few megabytes: data that has
 // changed nothing on the canvas for `unchanged` bytes is taken to change
-// nothing more, and no picture is read past `total` bytes.
+// nothing more; and no picture is read past `total` bytes, for data that
+// keeps changing it without end (/dev/urandom, an animation played in a loop).
 struct ReadLimits {
   std::uint64_t unchanged = std::uint64_t{64} << 20;
   std::uint64_t total = std::uint64_t{1} << 30;
