@@ -135,9 +135,10 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
   return runBinary(tavikBinary(), arguments, setup);
 }
 
-// Runs tavik-prepare with `arguments` in the current directory.
-inline ProgramResult runPrepareProgram(const std::vector<std::string>& arguments) {
-  return runBinary(tavikPrepareBinary(), arguments);
+// Runs tavik-prepare with `arguments` in the current directory, after `setup` if one is given.
+inline ProgramResult runPrepareProgram(const std::vector<std::string>& arguments,
+                                       const std::string& setup = {}) {
+  return runBinary(tavikPrepareBinary(), arguments, setup);
 }
 
 }  // namespace tavik
