@@ -13,6 +13,9 @@ namespace tavik {
 
 namespace {
 
+// A report's address names the line of the check that stopped the run, and
+// the checks below are the ones that pictures meet most: moving them changes
+// the addresses users have noted.
 // One glyph through every check in turn, for a cursor anywhere.
 void drawGlyph(char glyph, ScreenModel& model, Console& console) {
   // The row is rounded first, so that its failure is the one reported.
