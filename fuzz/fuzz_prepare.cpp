@@ -76,7 +76,7 @@ bool readByTavik(std::string_view text) {
 void checkPage(const Canvas& canvas, int page) {
   const std::string text = pageText(canvas, page);
   std::size_t at = 0;
-  for (int line = 1; line <= kPageRows; ++line) {
+  for (int line = 1; line <= kGridRows; ++line) {
     const std::string lead = "\033[" + std::to_string(line) + ";1H";
     require(text.compare(at, lead.size(), lead) == 0, "each line starts with its position");
     at += lead.size();
@@ -98,7 +98,7 @@ void checkPage(const Canvas& canvas, int page) {
       ++glyphs;
       ++at;
     }
-    require(glyphs == kPageColumns, "79 glyphs a line");
+    require(glyphs == kGridColumns, "79 glyphs a line");
     at += 2;
   }
   require(text.substr(at) == "\033[24;1H\r\n", "the page ends below its lines");
@@ -107,9 +107,9 @@ void checkPage(const Canvas& canvas, int page) {
   Losses losses;
   renderArt(text, read, losses);
   require(!losses.any(), "a page holds nothing that is lost");
-  for (int line = 1; line <= kPageRows; ++line) {
-    const PageRow cells = boardSafeRow(canvas, (page - 1) * kPageRows + line);
-    for (int column = 1; column <= kPageColumns; ++column) {
+  for (int line = 1; line <= kGridRows; ++line) {
+    const PageRow cells = boardSafeRow(canvas, (page - 1) * kGridRows + line);
+    for (int column = 1; column <= kGridColumns; ++column) {
       require(read.cellAt(line, column) == cells[static_cast<std::size_t>(column - 1)],
               "a page reads back to its board-safe rows");
     }
@@ -153,7 +153,7 @@ void checkCommand(const std::uint8_t* data, std::size_t size, Wrap wrap) {
   std::ostringstream out, err;
   std::vector<std::string> arguments{picture, directory};
   if (wrap == Wrap::kDeferred) arguments.insert(arguments.begin(), "--wrap=deferred");
-  require(runPrepare(arguments, out, err) == kPreparedExit, "the command prepares any bytes");
+  require(runPrepare(arguments, out, err) == kExitDone, "the command prepares any bytes");
   std::string expected;
   for (int page = 1; page <= pages; ++page) {
     const std::string path = directory + "/" + pageFileName("FUZZ", page);

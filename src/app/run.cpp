@@ -160,7 +160,7 @@ int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {
   terminal.writeDiagnostic(stopExplanation(stop).view());
   files.closeAllFilesQuietly();
   if (terminal.interactive()) terminal.keyPrompt();
-  return kExitFatal;
+  return kExitFailed;
 }
 
 }  // namespace tavik

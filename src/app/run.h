@@ -7,16 +7,13 @@
 
 #include "screen/screen_model.h"
 #include "services/console.h"
+#include "services/exit_status.h"
 #include "services/fatal_stop.h"
 #include "services/text_files.h"
 
 namespace tavik {
 
 class Terminal;
-
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFatal = 1;
-inline constexpr int kExitUsage = 2;
 
 // The name as the user typed it: the arguments joined with one blank between
 // each pair, leading blanks skipped, cut at the first CR or NUL.

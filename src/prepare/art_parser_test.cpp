@@ -190,17 +190,17 @@ TEST(RenderingModel, ReadsTheSameInBlocksOfAnySize) {
 
 TEST(RenderingModel, NulIsASpaceInThePensColours) {
   const Rendered rendered = render("\033[1;33;44mA\0B"s);
-  EXPECT_EQ(rendered.canvas.cellAt(1, 2), (CanvasCell{' ', colorsOf(14, 1)}));
-  EXPECT_EQ(rendered.canvas.cellAt(1, 3), (CanvasCell{'B', colorsOf(14, 1)}));
+  EXPECT_EQ(rendered.canvas.cellAt(1, 2), (CanvasCell{' ', colorByte(14, 1)}));
+  EXPECT_EQ(rendered.canvas.cellAt(1, 3), (CanvasCell{'B', colorByte(14, 1)}));
 }
 
 TEST(RenderingModel, ErasesInThePensColoursWithReverse) {
   const Rendered rendered = render("\033[1;33;44mA\033[K\r\n\033[7m\033[K\r\n\033[0;7m\033[K");
-  EXPECT_EQ(rendered.canvas.cellAt(1, 1), (CanvasCell{'A', colorsOf(14, 1)}));
-  EXPECT_EQ(rendered.canvas.cellAt(1, 2), (CanvasCell{' ', colorsOf(14, 1)}));
-  EXPECT_EQ(rendered.canvas.cellAt(1, 80), (CanvasCell{' ', colorsOf(14, 1)}));
-  EXPECT_EQ(rendered.canvas.cellAt(2, 80), (CanvasCell{' ', colorsOf(1, 14)}));
-  EXPECT_EQ(rendered.canvas.cellAt(3, 1), (CanvasCell{' ', colorsOf(0, 7)}));
+  EXPECT_EQ(rendered.canvas.cellAt(1, 1), (CanvasCell{'A', colorByte(14, 1)}));
+  EXPECT_EQ(rendered.canvas.cellAt(1, 2), (CanvasCell{' ', colorByte(14, 1)}));
+  EXPECT_EQ(rendered.canvas.cellAt(1, 80), (CanvasCell{' ', colorByte(14, 1)}));
+  EXPECT_EQ(rendered.canvas.cellAt(2, 80), (CanvasCell{' ', colorByte(1, 14)}));
+  EXPECT_EQ(rendered.canvas.cellAt(3, 1), (CanvasCell{' ', colorByte(0, 7)}));
   EXPECT_EQ(rendered.canvas.rows(), 3);
 }
 

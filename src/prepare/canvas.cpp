@@ -13,7 +13,7 @@ constexpr std::int64_t kRowCeiling = std::numeric_limits<std::int64_t>::max() / 
 
 constexpr CanvasCell kBlank{};
 
-int brightened(int color, bool flag) { return flag && color < 8 ? color + 8 : color; }
+int brightenedWhen(bool flag, int color) { return flag ? brightened(color) : color; }
 
 int clampedColumn(std::int64_t column, int width) {
   return static_cast<int>(std::clamp<std::int64_t>(column, 1, width));
@@ -21,11 +21,11 @@ int clampedColumn(std::int64_t column, int width) {
 
 }  // namespace
 
-std::uint8_t ArtPen::drawnColors() const {
-  const int shownForeground = brightened(foreground, bold);
-  const int shownBackground = brightened(background, blink);
-  return reverse ? colorsOf(shownBackground, shownForeground)
-                 : colorsOf(shownForeground, shownBackground);
+ColorByte ArtPen::drawnColors() const {
+  const int shownForeground = brightenedWhen(bold, foreground);
+  const int shownBackground = brightenedWhen(blink, background);
+  return reverse ? colorByte(shownBackground, shownForeground)
+                 : colorByte(shownForeground, shownBackground);
 }
 
 Canvas::Canvas(int width, Wrap wrap) : width_(std::max(width, 1)), wrap_(wrap) {}

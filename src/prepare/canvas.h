@@ -6,41 +6,38 @@
 #include <cstdint>
 #include <vector>
 
+#include "services/grid_size.h"
+#include "services/pc_text.h"
+
 namespace tavik {
 
 inline constexpr int kCanvasRows = 9999;
 inline constexpr int kDefaultCanvasWidth = 80;
-// Pages show columns 1 to 79.
-inline constexpr int kPageColumns = 79;
 
 // A cell's glyph and its two colour numbers (0-15).
 struct CanvasCell {
   unsigned char glyph = ' ';
-  std::uint8_t colors = 0x07;  // foreground | background << 4
+  ColorByte colors = kDefaultColors;
 
-  int foreground() const { return colors & 0x0F; }
-  int background() const { return colors >> 4; }
+  int foreground() const { return foregroundOf(colors); }
+  int background() const { return backgroundOf(colors); }
   // A cell that shows something: anything but a space in light grey on black,
   // which is what an untouched cell holds.
-  bool hasContent() const { return glyph != ' ' || colors != 0x07; }
+  bool hasContent() const { return glyph != ' ' || colors != kDefaultColors; }
   friend bool operator==(const CanvasCell&, const CanvasCell&) = default;
 };
-
-constexpr std::uint8_t colorsOf(int foreground, int background) {
-  return static_cast<std::uint8_t>(foreground | background << 4);
-}
 
 // What glyphs are drawn in: the colour numbers 0-15 as selected, and the flags
 // that change them as they are drawn.
 struct ArtPen {
-  int foreground = 7;
-  int background = 0;
+  int foreground = kDefaultForeground;
+  int background = kDefaultBackground;
   bool bold = false;     // the first eight foregrounds in their bright forms
   bool blink = false;    // the first eight backgrounds in their bright forms
   bool reverse = false;  // foreground and background swapped
 
   // The colours a glyph drawn now gets, bold, blink and reverse applied.
-  std::uint8_t drawnColors() const;
+  ColorByte drawnColors() const;
 };
 
 // How a glyph drawn in the last column moves the cursor.

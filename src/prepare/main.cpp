@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     return tavik::runPrepare(arguments, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {
     // What the run held is given back by now; the line itself needs none.
-    std::cerr << "tavik-prepare: the memory ran out\n";
-    return tavik::kFailureExit;
+    std::cerr << tavik::kMessagePrefix << "the memory ran out\n";
+    return tavik::kExitFailed;
   }
 }

@@ -5,16 +5,12 @@
 
 #include <array>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "prepare/canvas.h"
 
 namespace tavik {
 
-inline constexpr int kPageRows = 23;
-
-using PageRow = std::array<CanvasCell, kPageColumns>;
+using PageRow = std::array<CanvasCell, kGridColumns>;
 
 // Columns 1-79 of `row` (1 or more; blank past the picture), in bytes that
 // look the same on a board: the glyphs of BEL (7) and BS (8), which a
@@ -33,29 +29,16 @@ int pageCount(const Canvas& canvas);
 // The colour selection (ESC "[" ... "m") that sets the colours `colors` from
 // any pen: "0;", "1;" for a bright foreground, "5;" for a bright background,
 // then "3x;4y".
-std::string fullColorSelection(std::uint8_t colors);
+std::string fullColorSelection(ColorByte colors);
 // The shortest selection of the forms tavik reads that changes the pen from
 // `from` to `to`: empty when they are the same, "3x" and "4y" for colours
 // whose flag fits, "1;3x" and "5;4y" to turn a flag on, the full selection
 // when a flag must go off.
-std::string colorChange(std::uint8_t from, std::uint8_t to);
+std::string colorChange(ColorByte from, ColorByte to);
 
 // The bytes of page `page` (1 to pageCount): 23 lines "ESC[r;1H", the full
 // selection of column 1, then the 79 glyphs with a change before each glyph
 // whose colours differ, each line ending in CR LF; then "ESC[24;1H" CR LF.
 std::string pageText(const Canvas& canvas, int page);
-
-// The text that boards read as codes in `glyphs`: "@X" and two hexadecimal
-// digits, and a word between two "@" ("@CLS@"), in order.
-std::vector<std::string> boardCodesIn(std::string_view glyphs);
-
-// The name of the pages of a picture: its file name without directory and
-// without its last extension, in upper case ("art/Cool.ans" gives "COOL"),
-// holding only what tavik takes in a name and a terminal shows as itself:
-// every other byte, and each space the name starts with, becomes "_"
-// ("pic[1].ans" gives "PIC_1_").
-std::string pageStem(std::string_view picturePath);
-// "STEM-P01.ANS" ... "STEM-P99.ANS", "STEM-P100.ANS" ...
-std::string pageFileName(std::string_view stem, int page);
 
 }  // namespace tavik

@@ -38,13 +38,13 @@ TEST(ColorSelection, UsesTheFormsTavikReads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.change));
-    EXPECT_EQ(colorChange(colorsOf(c.fromForeground, c.fromBackground),
-                          colorsOf(c.toForeground, c.toBackground)),
+    EXPECT_EQ(colorChange(colorByte(c.fromForeground, c.fromBackground),
+                          colorByte(c.toForeground, c.toBackground)),
               c.change);
   }
-  EXPECT_EQ(fullColorSelection(colorsOf(7, 0)), "\033[0;37;40m");
-  EXPECT_EQ(fullColorSelection(colorsOf(15, 9)), "\033[0;1;5;37;44m");
-  EXPECT_EQ(fullColorSelection(colorsOf(8, 0)), "\033[0;1;30;40m");
+  EXPECT_EQ(fullColorSelection(colorByte(7, 0)), "\033[0;37;40m");
+  EXPECT_EQ(fullColorSelection(colorByte(15, 9)), "\033[0;1;5;37;44m");
+  EXPECT_EQ(fullColorSelection(colorByte(8, 0)), "\033[0;1;30;40m");
 }
 
 TEST(ColorSelection, EveryChangeReachesItsColours) {
@@ -71,7 +71,7 @@ TEST(BoardSafeRow, LooksTheSameInBytesNoTrimmingTakes) {
   // `start`, then `fill` up to the row's 79 glyphs. Appending, not `+`, which
   // g++ 12 misjudges as an overlapping copy.
   const auto row = [](std::string start, const std::string& fill) {
-    while (start.size() < static_cast<std::size_t>(kPageColumns)) start += fill;
+    while (start.size() < static_cast<std::size_t>(kGridColumns)) start += fill;
     return start;
   };
   const struct {
@@ -100,7 +100,7 @@ TEST(BoardSafeRow, LooksTheSameInBytesNoTrimmingTakes) {
     const Canvas canvas = rendered(c.bytes);
     const PageRow cells = boardSafeRow(canvas, 1);
     EXPECT_EQ(glyphsOf(cells), c.glyphs);
-    for (int column = 1; column <= kPageColumns; ++column) {
+    for (int column = 1; column <= kGridColumns; ++column) {
       EXPECT_EQ(cells[static_cast<std::size_t>(column - 1)].colors,
                 canvas.cellAt(1, column).colors);
     }
@@ -137,62 +137,6 @@ TEST(PageText, OnePagePerTwentyThreeRowsAndAtLeastOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     EXPECT_EQ(pageCount(rendered(c.bytes)), c.pages);
-  }
-}
-
-TEST(BoardCodes, FindsWhatBoardsReadAsCodes) {
-  const struct {
-    std::string glyphs;
-    std::vector<std::string> codes;
-  } cases[] = {
-      {"plain text", {}},      {"@X1F", {"@X1F"}},
-      {"a@X0ab", {"@X0a"}},    {"@x1f @X1G @X1", {}},
-      {"@CLS@", {"@CLS@"}},    {"Total Users: @UC#@ Online: @U@", {"@UC#@", "@U@"}},
-      {"mail@host and @", {}}, {"@@ and @ @", {}},
-      {"@A@B@", {"@A@"}},      {"@X1F@U@", {"@X1F", "@U@"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.glyphs);
-    EXPECT_EQ(boardCodesIn(c.glyphs), c.codes);
-  }
-}
-
-TEST(PageNames, StemInUpperCaseAndTwoDigitsOrMore) {
-  const struct {
-    const char* path;
-    const char* stem;
-  } stems[] = {
-      {"art/Cool.ans", "COOL"}, {"v3_MSGHDR.2.ans", "V3_MSGHDR.2"},
-      {"noext", "NOEXT"},       {".hidden", ".HIDDEN"},
-      {"dir.d/pic.Asc", "PIC"}, {"caf\xc3\xa9.nfo", "CAF\xc3\xa9"},
-  };
-  for (const auto& c : stems) EXPECT_EQ(pageStem(c.path), c.stem) << c.path;
-  EXPECT_EQ(pageFileName("ART", 1), "ART-P01.ANS");
-  EXPECT_EQ(pageFileName("ART", 99), "ART-P99.ANS");
-  EXPECT_EQ(pageFileName("ART", 100), "ART-P100.ANS");
-}
-
-TEST(PageNames, StemHoldsOnlyWhatTavikTakesInAName) {
-  const struct {
-    const char* path;
-    const char* stem;
-  } stems[] = {
-      {"pic[1].ans", "PIC_1_"},
-      {"a,b.ans", "A_B"},
-      {"x=y.ans", "X_Y"},
-      {"p+q;r.ans", "P_Q_R"},
-      {"\"<|>*?\".ans", "_______"},
-      {"c:d.ans", "C_D"},
-      {"del\x7f.ans", "DEL_"},
-      {"a\033]0;PWNED\a\033[2J.ans", "A__0_PWNED___2J"},
-      {"tab\tcr\r.ans", "TAB_CR_"},
-      {"  two leading.ans", "__TWO LEADING"},
-      {"in\\side, it's ok.ans", "IN\\SIDE_ IT'S OK"},
-  };
-  for (const auto& c : stems) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(pageStem(c.path), c.stem);
-    EXPECT_FALSE(isBadFileName(pageFileName(pageStem(c.path), 1)));
   }
 }
 

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <limits>
 
+#include "services/pc_text.h"
+#include "services/write_all.h"
+
 namespace tavik {
 
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
-constexpr char kEndOfData = 0x1A;
 constexpr std::string_view kCommentId = "COMNT";
 
 [[noreturn]] void failWith(const std::string& path, int error) {
@@ -146,14 +148,8 @@ void writeWholeFile(const std::string& path, std::string_view bytes) {
       ftruncate(descriptor, 0) != 0) {
     error = errno;
   }
-  while (error == 0 && !bytes.empty()) {
-    const ssize_t put = write(descriptor, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      error = errno;
-    } else {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
+  if (error == 0 && !writeAll(descriptor, bytes.data(), bytes.size())) {
+    error = errno != 0 ? errno : EIO;
   }
   if (close(descriptor) != 0 && error == 0) error = errno;
   if (error == 0) return;

@@ -9,6 +9,8 @@
 #include "prepare/art_parser.h"
 #include "prepare/pages.h"
 #include "prepare/picture_file.h"
+#include "services/ascii.h"
+#include "services/board_codes.h"
 #include "services/file_names.h"
 
 #ifndef TAVIK_VERSION
@@ -122,8 +124,8 @@ void warnOfBoardCodes(const Canvas& canvas, const std::string& picture, const st
   for (int row = 1; row <= canvas.rows(); ++row) {
     const std::vector<std::string> codes = boardCodesIn(glyphsOf(boardSafeRow(canvas, row)));
     if (codes.empty()) continue;
-    err << "tavik-prepare: " << shown(picture) << ": row " << row << " ("
-        << pageFileName(stem, (row - 1) / kPageRows + 1) << " line " << (row - 1) % kPageRows + 1
+    err << kMessagePrefix << shown(picture) << ": row " << row << " ("
+        << pageFileName(stem, (row - 1) / kGridRows + 1) << " line " << (row - 1) % kGridRows + 1
         << ") holds text that boards read as codes:";
     for (const std::string& code : codes) err << ' ' << code;
     err << '\n';
@@ -131,6 +133,25 @@ void warnOfBoardCodes(const Canvas& canvas, const std::string& picture, const st
 }
 
 }  // namespace
+
+std::string pageStem(std::string_view picturePath) {
+  const std::size_t slash = picturePath.rfind('/');
+  std::string stem(slash == std::string_view::npos ? picturePath : picturePath.substr(slash + 1));
+  const std::size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.resize(dot);
+  // tavik skips the blanks a name starts with, which would name another file.
+  const std::size_t leadingSpaces = std::min(stem.find_first_not_of(' '), stem.size());
+  for (std::size_t index = 0; index < stem.size(); ++index) {
+    const auto byte = static_cast<unsigned char>(stem[index]);
+    const bool kept = isNameByte(byte) && !isControlByte(byte) && index >= leadingSpaces;
+    stem[index] = kept ? toAsciiUpper(stem[index]) : '_';
+  }
+  return stem;
+}
+
+std::string pageFileName(std::string_view stem, int page) {
+  return std::string(stem) + (page < 10 ? "-P0" : "-P") + std::to_string(page) + ".ANS";
+}
 
 Rendering renderPicture(const std::string& path, Wrap wrap, const ReadLimits& limits) {
   PictureFile file(path);
@@ -167,27 +188,27 @@ Rendering renderPicture(const std::string& path, Wrap wrap, const ReadLimits& li
 int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Options options;
   if (const std::optional<std::string> error = readOptions(arguments, options)) {
-    err << "tavik-prepare: " << *error << "\n"
+    err << kMessagePrefix << *error << "\n"
         << "Try 'tavik-prepare --help' for more information.\n";
-    return kUsageExit;
+    return kExitUsage;
   }
   try {
     if (options.help || options.version) {
       emit(out, options.help ? kHelp : "tavik-prepare " TAVIK_VERSION "\n");
-      return kPreparedExit;
+      return kExitDone;
     }
     const std::string& picture = options.operands[0];
     const std::string directory = options.operands.size() > 1 ? options.operands[1] : "";
     const Rendering rendering = renderPicture(picture, options.wrap);
     if (rendering.losses.any()) {
-      err << "tavik-prepare: " << shown(picture) << ": " << lossesText(rendering.losses) << '\n';
+      err << kMessagePrefix << shown(picture) << ": " << lossesText(rendering.losses) << '\n';
     }
     const std::string stem = pageStem(picture);
     warnOfBoardCodes(rendering.canvas, picture, stem, err);
     // tavik refuses such a path as a bad file name, or skips the blanks it
     // starts with; the pages' names are safe already.
     if (!directory.empty() && (isBadFileName(directory) || directory.front() == ' ')) {
-      err << "tavik-prepare: " << shown(directory)
+      err << kMessagePrefix << shown(directory)
           << ": tavik cannot take the pages' paths in this directory; convert them from within "
              "it\n";
     }
@@ -198,10 +219,10 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
       emit(out, path + '\n');
     }
   } catch (const FileFailure& failure) {
-    err << "tavik-prepare: " << shown(failure.path) << ": " << failure.reason << '\n';
-    return kFailureExit;
+    err << kMessagePrefix << shown(failure.path) << ": " << failure.reason << '\n';
+    return kExitFailed;
   }
-  return kPreparedExit;
+  return kExitDone;
 }
 
 }  // namespace tavik

@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "prepare/canvas.h"
 #include "prepare/losses.h"
+#include "services/exit_status.h"
 
 namespace tavik {
 
-inline constexpr int kPreparedExit = 0;
-inline constexpr int kFailureExit = 1;  // a file refused, or the memory ran out
-inline constexpr int kUsageExit = 2;
+// What every message of tavik-prepare starts with.
+inline constexpr std::string_view kMessagePrefix = "tavik-prepare: ";
 
 // How much of a picture is read, so that endless data (/dev/zero, a FIFO fed
 // for good) ends too. Real art is far below a few megabytes: data that has
@@ -26,13 +27,24 @@ struct ReadLimits {
   std::uint64_t total = std::uint64_t{1} << 30;
 };
 
-// Renders the data of the picture at `path` on a canvas of its SAUCE width (80
-// when it gives none), as far as `limits` let it read; where it stopped joins
-// the losses. Throws FileFailure when the picture cannot be read.
+// The name of the pages of a picture: its file name without directory and
+// without its last extension, in upper case ("art/Cool.ans" gives "COOL"),
+// holding only what tavik takes in a name and a terminal shows as itself:
+// every other byte, and each space the name starts with, becomes "_"
+// ("pic[1].ans" gives "PIC_1_").
+std::string pageStem(std::string_view picturePath);
+// "STEM-P01.ANS" ... "STEM-P99.ANS", "STEM-P100.ANS" ...
+std::string pageFileName(std::string_view stem, int page);
+
+// A picture as rendered, and what its pages cannot keep of it.
 struct Rendering {
   Canvas canvas;
   Losses losses;
 };
+
+// Renders the data of the picture at `path` on a canvas of its SAUCE width (80
+// when it gives none), as far as `limits` let it read; where it stopped joins
+// the losses. Throws FileFailure when the picture cannot be read.
 Rendering renderPicture(const std::string& path, Wrap wrap, const ReadLimits& limits = {});
 
 // Runs the command on `arguments` (without the program's name): the paths of

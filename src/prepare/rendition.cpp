@@ -33,7 +33,8 @@ constexpr std::array<Rgb, 16> kVgaPalette = {{{0, 0, 0},
 
 // The PC colour of ANSI colour 0-15 (8-15 the bright ones).
 int pcColorOfAnsi16(int ansiColor) {
-  return ansiColor < 8 ? pcColorOfAnsi(ansiColor) : pcColorOfAnsi(ansiColor - 8) + 8;
+  return isBright(ansiColor) ? brightened(pcColorOfAnsi(baseColor(ansiColor)))
+                             : pcColorOfAnsi(ansiColor);
 }
 
 // The colour of entry 16-255 of the 256-colour table: a 6 x 6 x 6 cube, then 24 greys.
@@ -132,9 +133,9 @@ void applyRendition(std::span<const Parameter> parameters, ArtPen& pen, Losses& 
     } else if (code >= 40 && code <= 47) {
       pen.background = pcColorOfAnsi(static_cast<int>(code - 40));
     } else if (code >= 90 && code <= 97) {
-      pen.foreground = pcColorOfAnsi(static_cast<int>(code - 90)) + 8;
+      pen.foreground = brightened(pcColorOfAnsi(static_cast<int>(code - 90)));
     } else if (code >= 100 && code <= 107) {
-      pen.background = pcColorOfAnsi(static_cast<int>(code - 100)) + 8;
+      pen.background = brightened(pcColorOfAnsi(static_cast<int>(code - 100)));
     } else {
       switch (code) {
         case 0:
@@ -159,10 +160,10 @@ void applyRendition(std::span<const Parameter> parameters, ArtPen& pen, Losses& 
           pen.reverse = false;
           break;
         case 39:
-          pen.foreground = 7;
+          pen.foreground = kDefaultForeground;
           break;
         case 49:
-          pen.background = 0;
+          pen.background = kDefaultBackground;
           break;
         default:
           ++losses.notActedOn["SGR " + std::to_string(code)];
