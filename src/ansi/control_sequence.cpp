@@ -21,7 +21,7 @@ enum class Final : unsigned char {
   kColorSelection,  // "m"
   kCursorForward,   // "C"
   kWithoutEffect,   // "f", "s", "u", "h", "A", "B", "D", "R", "K"
-  kHome,            // "2": the final "2J" when a "J" follows, else passed over
+  kFirstOfHome,     // "2": the final "2J" (home) when a "J" follows, else passed over
 };
 
 constexpr std::array<Final, 256> kFinals = [] {
@@ -32,7 +32,7 @@ constexpr std::array<Final, 256> kFinals = [] {
   for (const char c : {'f', 's', 'u', 'h', 'A', 'B', 'D', 'R', 'K'}) {
     finals[static_cast<unsigned char>(c)] = Final::kWithoutEffect;
   }
-  finals['2'] = Final::kHome;
+  finals['2'] = Final::kFirstOfHome;
   return finals;
 }();
 
@@ -134,7 +134,7 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
           return probe + 1;
         case Final::kWithoutEffect:
           return probe + 1;
-        case Final::kHome:
+        case Final::kFirstOfHome:
           if (probe < line.size() && line[probe] == 'J') {
             home(model, console);
             return probe + 2;

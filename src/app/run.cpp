@@ -29,7 +29,7 @@ constexpr std::string_view kUsageText[] = {
 // A cursor the console cannot take there (row 24, a column past 80, a value
 // beyond 16 bits) must not turn a finished conversion into a failure: "Done."
 // then goes to the last row.
-void complete(const ScreenModel& model, Console& console) {
+void showDone(const ScreenModel& model, Console& console) {
   console.setTextWindow(1, kGridRows);
   const bool fits = fitsInt16(model.cursor.row) && fitsInt16(model.cursor.column);
   const int row = fits ? roundToInt16(model.cursor.row) : 0;
@@ -142,8 +142,7 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
     for (const std::string_view line : kUsageText) console.printLine(line);
     return kExitUsage;
   }
-  ScreenModel model;
-  model.reset();
+  ScreenModel model;  // reset as it is made
   console.setConsoleColors(model.pen.foreground, model.pen.background);
   console.clearConsole();
   interpretSourceFile(TypedName{typedName, text}, model, console, files);
@@ -151,7 +150,7 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
       displayFileBeside(files.pathFound(kSourceFileNumber), displayFileName(text));
   const RowTexts rows = writeWorkFile(model, console, files);
   writeDisplayFile(displayName, rows, files);
-  complete(model, console);
+  showDone(model, console);
   return kExitDone;
 }
 

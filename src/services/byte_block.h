@@ -77,15 +77,6 @@ inline std::uint32_t digitOrSemicolonMask(const char* at) {
 #endif
 }
 
-// The number of set bits, computed in place: the baseline instruction set has
-// no instruction for it, and the library's function is a call away.
-inline std::size_t bitCount(std::uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555u;
-  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
-}
-
 // The bits of a mask's first `count` bytes, count <= 16.
 inline std::uint32_t firstBitsMask(std::size_t count) { return (std::uint32_t{1} << count) - 1; }
 
@@ -213,7 +204,6 @@ class PaddedBuffer {
   // The same, built piece by piece: clear, append in turn, then pad.
   void clear() { bytes_.clear(); }
   void append(const char* bytes, std::size_t length) { bytes_.append(bytes, length); }
-  std::size_t size() const { return bytes_.size(); }
   PaddedText pad() {
     const std::size_t size = bytes_.size();
     bytes_.append(PaddedText::kPadding, '\0');

@@ -68,11 +68,7 @@ TEST(ByteBlock, ShortTextsMakeKeysOfTheirOwn) {
             firstBytesAsWords(Text("0123456789ABCDEFGH").data(), 16));
 }
 
-TEST(ByteBlock, CountsAndFindsBits) {
-  EXPECT_EQ(bitCount(0), 0u);
-  EXPECT_EQ(bitCount(~std::uint64_t{0}), 64u);
-  EXPECT_EQ(bitCount(0x8000000000000001u), 2u);
-  EXPECT_EQ(bitCount(0x0123456789ABCDEFu), 32u);
+TEST(ByteBlock, FindsTheLowestBit) {
   EXPECT_EQ(lowestBit(0x10000), 16u);
   EXPECT_EQ(lowestBit(0x8008), 3u);
 }

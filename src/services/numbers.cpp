@@ -204,12 +204,6 @@ std::int16_t roundAnyToInt16(double value, CallSite site) {
   return static_cast<std::int16_t>(rounded);
 }
 
-std::int32_t roundToInt32(double value, CallSite site) {
-  const double rounded = roundHalfEven(value);
-  if (!inInt32(rounded)) fatalStop(kOverflow, site);
-  return static_cast<std::int32_t>(rounded);
-}
-
 bool fitsInt16(double value) { return inInt16(roundHalfEven(value)); }
 
 float narrowToSingle(double value, CallSite site) {

@@ -58,9 +58,6 @@ inline std::int16_t roundToInt16(double value, CallSite site = CallSite::here())
   return roundAnyToInt16(value, site);
 }
 
-// Nearest integer, ties to even; "Overflow" outside the 32-bit range.
-std::int32_t roundToInt32(double value, CallSite site = CallSite::here());
-
 // Whether roundToInt16 takes `value` without stopping.
 bool fitsInt16(double value);
 

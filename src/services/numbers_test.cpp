@@ -242,8 +242,7 @@ TEST(NumberStops, CarryTheCallersSite) {
   for (const CallSite got :
        {siteOf([&] { numericValue("1E400", site); }), siteOf([&] { numericValue("5.5%", site); }),
         siteOf([&] { numericValue("&H100000000", site); }),
-        siteOf([&] { roundToInt16(40000, site); }), siteOf([&] { roundToInt32(1E10, site); }),
-        siteOf([&] { narrowToSingle(1E39, site); })}) {
+        siteOf([&] { roundToInt16(40000, site); }), siteOf([&] { narrowToSingle(1E39, site); })}) {
     EXPECT_STREQ(got.file, site.file);
     EXPECT_EQ(got.line, 42);
   }
@@ -279,20 +278,6 @@ TEST(RoundToInt16, StopsOutsideRange) {
     SCOPED_TRACE(value);
     EXPECT_EQ(stopMessage([&] { roundToInt16(value); }), "Overflow");
     EXPECT_FALSE(fitsInt16(value));
-  }
-}
-
-TEST(RoundToInt32, RoundsHalfToEvenWithinRange) {
-  EXPECT_EQ(roundToInt32(2147483647.4), 2147483647);
-  EXPECT_EQ(roundToInt32(2147483646.5), 2147483646);
-  EXPECT_EQ(roundToInt32(-2147483648.5), -2147483647 - 1);
-  EXPECT_EQ(roundToInt32(-2.5), -2);
-  EXPECT_EQ(roundToInt32(65535), 65535);
-  const double infinity = std::numeric_limits<double>::infinity();
-  for (const double value : {2147483647.5, -2147483648.6, 1E19, infinity, -infinity,
-                             std::numeric_limits<double>::quiet_NaN()}) {
-    SCOPED_TRACE(value);
-    EXPECT_EQ(stopMessage([&] { roundToInt32(value); }), "Overflow");
   }
 }
 
