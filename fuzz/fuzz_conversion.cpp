@@ -1,7 +1,8 @@
 // Fuzz target: the whole conversion, in-process, with the fuzzer's bytes as the
 // source file "FUZZ.ANS". Whatever the bytes, a run must end with "Done." or with
 // one of the report texts; the work file, when written, must hold 23 complete
-// rows; the display file must be exactly what the writer rules make of them; and
+// rows; the display file must show those rows, trimmed as the writer rules trim
+// them, to a reader of codes written apart from the writers; and
 // no file may stay open. Then the interpreter, with its fast paths, must leave
 // exactly what the plain glyph-at-a-time reference interpreter leaves, from
 // several starting points. A broken rule aborts, so libFuzzer keeps the input.
@@ -26,11 +27,11 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/board_reader.h"
 #include "../tests/support/reference_interpreter.h"
 #include "ansi/line_scan.h"
 #include "app/renderer.h"
 #include "app/run.h"
-#include "bbs/display_file.h"
 #include "bbs/work_file.h"
 #include "screen/screen_model.h"
 #include "services/console.h"
@@ -210,14 +211,27 @@ std::vector<RowTexts> rowReadings(std::string_view file) {
   return found;
 }
 
-std::string expectedDisplayFile(const RowTexts& rows) {
-  std::string bytes;
-  const int last = lastContentRow(rows);
-  for (int row = 1; row <= last; ++row) {
-    bytes += displayLine(rows[static_cast<std::size_t>(row - 1)]);
-    bytes += "\r\n";
+// Whether `display` shows what the work file's `rows` show, as a reader of
+// codes apart from the writers sees both (each code a colour): each row the
+// same but for blanks that end it, the rows below its last shown as
+// untouched.
+bool showsTheRowsTrimmed(const RowTexts& rows, const std::string& display) {
+  std::string work;
+  for (const std::string& row : rows) work += row + "\r\n";
+  const ShownGrid whole = readDisplayStrictly(work, SaveAndRestore::kAsColours);
+  const ShownGrid trimmed = readDisplayStrictly(display, SaveAndRestore::kAsColours);
+  if (trimmed.outside != 0 || trimmed.rows > whole.rows) return false;
+  for (std::size_t row = 0; row < whole.rows; ++row) {
+    for (std::size_t column = 0; column < whole.lengths[row]; ++column) {
+      const ShownCell& kept = whole.cells[row][column];
+      if (row < trimmed.rows && column < trimmed.lengths[row]) {
+        if (!(trimmed.cells[row][column] == kept)) return false;
+      } else if (kept.glyph != ' ' || (row >= trimmed.rows && !(kept == ShownCell{}))) {
+        return false;
+      }
+    }
   }
-  return bytes;
+  return true;
 }
 
 bool isReportText(std::string_view message) {
@@ -333,7 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (display) {
       bool matches = false;
       for (const RowTexts& rows : readings)
-        matches = matches || expectedDisplayFile(rows) == *display;
+        matches = matches || showsTheRowsTrimmed(rows, *display);
       require(matches, "the display file is made from the work file's rows");
     }
   } else {

@@ -3,9 +3,9 @@
 // leaves; the canvas stays within its limit; every page has its form (23
 // positioned lines of 79 glyphs, then the line below them), uses only the
 // colour selections tavik reads and glyph bytes that both programs draw, and
-// reads back through the rendering model to exactly its board-safe rows; and
-// the whole command, on the bytes as a file, writes those pages and ends with
-// status 0. A broken rule aborts, so libFuzzer keeps the input.
+// reads back through tavik's own colour selection to exactly its board-safe
+// rows; and the whole command, on the bytes as a file, writes those pages and
+// ends with status 0. A broken rule aborts, so libFuzzer keeps the input.
 //
 // The canvas width and the wrap mode follow from the input's size, so that
 // narrow and wide canvases and both wraps are exercised.
@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ansi/color_selection.h"
 #include "prepare/art_parser.h"
 #include "prepare/canvas.h"
 #include "prepare/pages.h"
@@ -72,22 +73,27 @@ bool readByTavik(std::string_view text) {
   }
 }
 
-// Checks the form of page `page` of `canvas` and reads it back.
+// Checks the form of page `page` of `canvas`, and reads it back as tavik
+// does: its colour selections through tavik's own, which must reach the
+// board-safe rows' colours glyph by glyph.
 void checkPage(const Canvas& canvas, int page) {
   const std::string text = pageText(canvas, page);
   std::size_t at = 0;
+  Pen pen;
   for (int line = 1; line <= kGridRows; ++line) {
     const std::string lead = "\033[" + std::to_string(line) + ";1H";
     require(text.compare(at, lead.size(), lead) == 0, "each line starts with its position");
     at += lead.size();
     require(text.compare(at, 2, "\033[") == 0, "a colour selection follows the position");
+    const PageRow cells = boardSafeRow(canvas, (page - 1) * kGridRows + line);
     int glyphs = 0;
     while (text.compare(at, 2, "\r\n") != 0) {
       if (text[at] == '\033') {
         const std::size_t end = text.find('m', at);
         require(end != std::string::npos, "a selection ends in m");
-        require(readByTavik(std::string_view(text).substr(at + 2, end - at - 2)),
-                "only the codes 0, 1, 5, 30-37 and 40-47");
+        const std::string_view parameters = std::string_view(text).substr(at + 2, end - at - 2);
+        require(readByTavik(parameters), "only the codes 0, 1, 5, 30-37 and 40-47");
+        require(applyKnownColorSelection(parameters, pen), "tavik knows every code");
         at = end + 1;
         continue;
       }
@@ -95,6 +101,11 @@ void checkPage(const Canvas& canvas, int page) {
       require(glyph != 0 && glyph != 0x07 && glyph != '\b' && glyph != '\t' && glyph != '\n' &&
                   glyph != '\r' && glyph != 0x1A,
               "glyph bytes that both programs draw");
+      require(glyphs < kGridColumns, "79 glyphs a line");
+      const CanvasCell& cell = cells[static_cast<std::size_t>(glyphs)];
+      require(glyph == cell.glyph, "a page holds its board-safe rows' glyphs");
+      require(colorByte(pen.foreground, pen.background) == cell.colors,
+              "tavik reads each glyph's colours from the page");
       ++glyphs;
       ++at;
     }
@@ -102,18 +113,6 @@ void checkPage(const Canvas& canvas, int page) {
     at += 2;
   }
   require(text.substr(at) == "\033[24;1H\r\n", "the page ends below its lines");
-
-  Canvas read;
-  Losses losses;
-  renderArt(text, read, losses);
-  require(!losses.any(), "a page holds nothing that is lost");
-  for (int line = 1; line <= kGridRows; ++line) {
-    const PageRow cells = boardSafeRow(canvas, (page - 1) * kGridRows + line);
-    for (int column = 1; column <= kGridColumns; ++column) {
-      require(read.cellAt(line, column) == cells[static_cast<std::size_t>(column - 1)],
-              "a page reads back to its board-safe rows");
-    }
-  }
 }
 
 // Where the command runs: made once, removed when the fuzzer exits normally

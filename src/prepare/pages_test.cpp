@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ansi/color_selection.h"
 #include "prepare/art_parser.h"
 #include "services/file_names.h"
 
@@ -47,14 +48,35 @@ TEST(ColorSelection, UsesTheFormsTavikReads) {
   EXPECT_EQ(fullColorSelection(colorByte(8, 0)), "\033[0;1;30;40m");
 }
 
-TEST(ColorSelection, EveryChangeReachesItsColours) {
+// tavik reads the pages: every change the page writer can write must reach
+// its colours through tavik's own colour selection, from the pen that a
+// line's full selection leaves; and every selection must leave the flags on
+// exactly for the bright colours, as the writer takes them to be for the
+// change after it.
+TEST(ColorSelection, TavikReachesTheColoursOfEveryChange) {
+  // The parameters of a selection "ESC[...m"; empty when there is none.
+  const auto parameters = [](const std::string& selection) {
+    return selection.empty() ? std::string_view{}
+                             : std::string_view(selection).substr(2, selection.size() - 3);
+  };
+  const auto flagsFit = [](const Pen& pen) {
+    return pen.bold == isBright(pen.foreground) && pen.blink == isBright(pen.background);
+  };
   for (int from = 0; from < 256; ++from) {
+    const auto before = static_cast<ColorByte>(from);
+    Pen start;
+    ASSERT_TRUE(applyKnownColorSelection(parameters(fullColorSelection(before)), start));
+    ASSERT_EQ(colorByte(start.foreground, start.background), before) << from;
+    ASSERT_TRUE(flagsFit(start)) << from;
     for (int to = 0; to < 256; ++to) {
-      const auto before = static_cast<std::uint8_t>(from), after = static_cast<std::uint8_t>(to);
-      const Canvas canvas =
-          rendered(fullColorSelection(before) + "A" + colorChange(before, after) + "B");
-      ASSERT_EQ(canvas.cellAt(1, 1).colors, before);
-      ASSERT_EQ(canvas.cellAt(1, 2).colors, after) << from << " to " << to;
+      const auto after = static_cast<ColorByte>(to);
+      Pen pen = start;
+      const std::string change = colorChange(before, after);
+      if (!change.empty()) {
+        ASSERT_TRUE(applyKnownColorSelection(parameters(change), pen));
+      }
+      ASSERT_EQ(colorByte(pen.foreground, pen.background), after) << from << " to " << to;
+      ASSERT_TRUE(flagsFit(pen)) << from << " to " << to;
     }
   }
 }

@@ -2,7 +2,8 @@
 // A strict reader of display files, as a board that reads "@X" codes strictly
 // shows them: "@X" and two upper-case hexadecimal digits set the background
 // and the foreground, "@X00" saves the colour and "@XFF" restores it, and
-// anything else is shown as text. Each CR LF starts the next row.
+// anything else is shown as text. Each CR LF starts the next row. Written
+// apart from the program's writers, so that tests can hold them to it.
 
 #include <array>
 #include <cstddef>
@@ -15,14 +16,22 @@ struct ShownCell {
   unsigned char glyph = ' ';
   int foreground = 7;
   int background = 0;
+  friend bool operator==(const ShownCell&, const ShownCell&) = default;
 };
 
 // 23 rows of 79 columns, as a page of the corpus has them.
 struct ShownGrid {
   std::array<std::array<ShownCell, 79>, 23> cells;
+  // The glyphs each row shows, and how many rows the file holds.
+  std::array<std::size_t, 23> lengths{};
+  std::size_t rows = 0;
   // Glyphs shown past column 79 or below row 23: nowhere on the grid.
   std::size_t outside = 0;
 };
+
+// How "@X00" and "@XFF" are read: as a board reads them, or as colours like
+// every other code, which is what the program writes them for.
+enum class SaveAndRestore { kRead, kAsColours };
 
 inline int upperHexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -31,7 +40,8 @@ inline int upperHexValue(unsigned char c) {
 }
 
 // What a strict board shows of `display`, from light grey on black.
-inline ShownGrid readDisplayStrictly(std::string_view display) {
+inline ShownGrid readDisplayStrictly(std::string_view display,
+                                     SaveAndRestore codes = SaveAndRestore::kRead) {
   ShownGrid grid;
   int foreground = 7, background = 0;
   int savedForeground = 7, savedBackground = 0;
@@ -41,13 +51,17 @@ inline ShownGrid readDisplayStrictly(std::string_view display) {
       ++row;
       column = 0;
       at += 2;
+      grid.rows = row;
       continue;
     }
     if (display.substr(at, 2) == "@X" && at + 3 < display.size()) {
       const int high = upperHexValue(static_cast<unsigned char>(display[at + 2]));
       const int low = upperHexValue(static_cast<unsigned char>(display[at + 3]));
       if (high >= 0 && low >= 0) {
-        if (high == 0 && low == 0) {
+        if (codes == SaveAndRestore::kAsColours) {
+          background = high;
+          foreground = low;
+        } else if (high == 0 && low == 0) {
           savedForeground = foreground;
           savedBackground = background;
         } else if (high == 15 && low == 15) {
@@ -63,6 +77,7 @@ inline ShownGrid readDisplayStrictly(std::string_view display) {
     }
     if (row < grid.cells.size() && column < grid.cells[row].size()) {
       grid.cells[row][column] = {static_cast<unsigned char>(display[at]), foreground, background};
+      grid.lengths[row] = column + 1;
     } else {
       ++grid.outside;
     }
