@@ -30,6 +30,7 @@
 #include "../tests/support/board_reader.h"
 #include "../tests/support/reference_interpreter.h"
 #include "ansi/line_scan.h"
+#include "ansi/source_file.h"
 #include "app/renderer.h"
 #include "app/run.h"
 #include "bbs/work_file.h"

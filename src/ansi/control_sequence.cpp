@@ -1,13 +1,11 @@
 #include "ansi/control_sequence.h"
 
 #include <array>
-#include <cstdint>
 #include <string>
 
 #include "ansi/color_selection.h"
 #include "services/ascii.h"
 #include "services/numbers.h"
-#include "services/pc_text.h"
 
 namespace tavik {
 

@@ -48,9 +48,8 @@ std::string displayLine(std::string_view rowText) {
     return std::string(trimmed.substr(0, trimmed.size() - kDefaultColorCode.size()));
   }
   // A row of blanks under a single code keeps them: they carry its colour.
-  const bool singleCodeOfBlanks =
-      line.size() == kColorCodeLength + kGridColumns &&
-      line.substr(kColorCodeLength).find_first_not_of(' ') == std::string_view::npos;
+  const bool singleCodeOfBlanks = line.size() == kColorCodeLength + kGridColumns &&
+                                  line.find_first_not_of(' ', kColorCodeLength) == line.npos;
   return std::string(singleCodeOfBlanks ? line : trimmed);
 }
 

@@ -1,0 +1,34 @@
+#include "ansi/source_file.h"
+
+#include <cstddef>
+
+#include "ansi/line_scan.h"
+
+namespace tavik {
+
+void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files) {
+  files.openForReading(name, kSourceFileNumber);
+  const std::size_t lineCount = files.countLines(kSourceFileNumber);
+  files.closeFile(kSourceFileNumber);
+
+  // The second pass meets exactly the lines the first one counted, so it reads
+  // without testing for the end; the file stays open for the writers' final close.
+  files.openForReading(name, kSourceFileNumber);
+  LineScanner scanner;
+  PaddedBuffer spill;  // lines that do not lie whole in the read buffer
+  std::size_t line = 0;
+  try {
+    for (; line < lineCount; ++line) {
+      scanner.scanLine(files.readLine(kSourceFileNumber, spill), model, console);
+    }
+  } catch (FatalStop& stop) {
+    explain(stop, [&](StopContext& context) {
+      if (context.activity.empty()) context.activity = "interpreting";
+      if (context.file.empty()) context.file = name.spelled;
+      context.line = line + 1;
+    });
+    throw;
+  }
+}
+
+}  // namespace tavik

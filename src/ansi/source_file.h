@@ -1,0 +1,17 @@
+#pragma once
+// The two passes of the interpreter over the picture's file: the counting
+// pass, which counts its lines up to the end of the data, and the
+// interpreting pass, which reads exactly that many lines again and scans each.
+
+#include "screen/screen_model.h"
+#include "services/console.h"
+#include "services/text_files.h"
+
+namespace tavik {
+
+// Both passes over the picture `name`, as file number 2, which is left open
+// for the writers' final close. Stops as the file operations, the console
+// and the control sequences do; the explanation names the line.
+void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files);
+
+}  // namespace tavik
