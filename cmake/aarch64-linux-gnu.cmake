@@ -3,7 +3,8 @@
 #   cmake --workflow --preset aarch64
 # builds the release programs and their Debian package in build/aarch64; the
 # file serves any other configuration as well:
-#   cmake -S . -B build/mine -DCMAKE_BUILD_TYPE=Release --toolchain cmake/aarch64-linux-gnu.cmake
+#   cmake -S . -B build/mine -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF \
+#     --toolchain cmake/aarch64-linux-gnu.cmake
 # Programs built so run here under qemu-aarch64 (Debian's qemu-user), which
 # try_run and ctest use as the emulator.
 set(CMAKE_SYSTEM_NAME Linux)
