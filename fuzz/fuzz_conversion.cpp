@@ -270,7 +270,7 @@ void checkAgainstReference(std::string_view bytes) {
   for (const InterpretationSetup& setup : setups) {
     const InterpretationOutcome program = interpretFrom(setup, [](auto& model, auto& console) {
       TextFiles files;
-      interpretSourceFile(kSourceName, model, console, files);
+      interpretSourceFile({kSourceName, kSourceName}, model, console, files);
     });
     const InterpretationOutcome reference = interpretFrom(
         setup, [&](auto& model, auto& console) { reference::interpret(bytes, model, console); });

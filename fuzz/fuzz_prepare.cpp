@@ -8,7 +8,7 @@
 // status 0. A broken rule aborts, so libFuzzer keeps the input.
 //
 // The canvas width and the wrap mode follow from the input's size, so that
-// narrow, wide and DOS-wrapped canvases are exercised too.
+// narrow and wide canvases and both wraps are exercised.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -152,7 +152,7 @@ void checkCommand(const std::uint8_t* data, std::size_t size, Wrap wrap) {
   if (pages > 3) return;
   std::ostringstream out, err;
   std::vector<std::string> arguments{picture, directory};
-  if (wrap == Wrap::kDos) arguments.insert(arguments.begin(), "--wrap=dos");
+  if (wrap == Wrap::kDeferred) arguments.insert(arguments.begin(), "--wrap=deferred");
   require(runPrepare(arguments, out, err) == kPreparedExit, "the command prepares any bytes");
   std::string expected;
   for (int page = 1; page <= pages; ++page) {
@@ -177,7 +177,7 @@ void checkCommand(const std::uint8_t* data, std::size_t size, Wrap wrap) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr int kWidths[8] = {80, 80, 40, 132, 1, 79, 81, 160};
   const int width = kWidths[size % 8];
-  const Wrap wrap = size / 8 % 2 == 0 ? Wrap::kDeferred : Wrap::kDos;
+  const Wrap wrap = size / 8 % 2 == 0 ? Wrap::kImmediate : Wrap::kDeferred;
   // The data of a picture ends at its first 0x1A.
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   bytes = bytes.substr(0, bytes.find('\x1a'));

@@ -290,15 +290,14 @@ void LineScanner::scanLine(PaddedText line, ScreenModel& model, Console& console
   }
 }
 
-void interpretSourceFile(std::string_view commandText, ScreenModel& model, Console& console,
-                         TextFiles& files) {
-  files.openForReading(commandText, kSourceFileNumber);
+void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files) {
+  files.openForReading(name, kSourceFileNumber);
   const std::size_t lineCount = files.countLines(kSourceFileNumber);
   files.closeFile(kSourceFileNumber);
 
   // The second pass meets exactly the lines the first one counted, so it reads
   // without testing for the end; the file stays open for the writers' final close.
-  files.openForReading(commandText, kSourceFileNumber);
+  files.openForReading(name, kSourceFileNumber);
   LineScanner scanner;
   PaddedBuffer spill;  // lines that do not lie whole in the read buffer
   std::size_t line = 0;
@@ -309,7 +308,7 @@ void interpretSourceFile(std::string_view commandText, ScreenModel& model, Conso
   } catch (FatalStop& stop) {
     explain(stop, [&](StopContext& context) {
       if (context.activity.empty()) context.activity = "interpreting";
-      if (context.file.empty()) context.file = commandText;
+      if (context.file.empty()) context.file = name.spelled;
       context.line = line + 1;
     });
     throw;

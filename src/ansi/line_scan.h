@@ -101,10 +101,9 @@ class LineScanner {
 };
 
 // The counting pass (lines counted up to the end of the data) and the interpreting
-// pass (exactly that many lines read again and scanned) over the file named
-// `commandText`, as file number 2, which is left open. Stops as the file
-// operations, the console and the control sequences do.
-void interpretSourceFile(std::string_view commandText, ScreenModel& model, Console& console,
-                         TextFiles& files);
+// pass (exactly that many lines read again and scanned) over the file `name`,
+// as file number 2, which is left open. Stops as the file operations, the
+// console and the control sequences do.
+void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files);
 
 }  // namespace tavik

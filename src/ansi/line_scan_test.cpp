@@ -366,7 +366,7 @@ TEST(InterpretSourceFile, ReadsEveryLineAndLeavesFileOpen) {
     dir.write("PIC.ANS", c.bytes);
     Scene scene;
     TextFiles files;
-    interpretSourceFile("PIC.ANS", scene.model, scene.console, files);
+    interpretSourceFile({"PIC.ANS", "PIC.ANS"}, scene.model, scene.console, files);
     EXPECT_EQ(gridRow(scene.model, 1, static_cast<int>(c.row1.size())), c.row1);
     EXPECT_TRUE(files.isOpen(kSourceFileNumber));
     // The second pass read exactly the counted lines: the file is at its end.
@@ -379,7 +379,9 @@ TEST(InterpretSourceFile, MissingFileStopsBeforeDrawing) {
   ScratchDir dir;
   Scene scene;
   TextFiles files;
-  EXPECT_EQ(stopMessage([&] { interpretSourceFile("PIC.ANS", scene.model, scene.console, files); }),
+  EXPECT_EQ(stopMessage([&] {
+              interpretSourceFile({"PIC.ANS", "PIC.ANS"}, scene.model, scene.console, files);
+            }),
             "File not found");
   EXPECT_FALSE(files.isOpen(kSourceFileNumber));
   EXPECT_TRUE(scene.sink.events.empty());

@@ -71,7 +71,7 @@ MemoryReserve::~MemoryReserve() {
   memoryReserve = nullptr;
 }
 
-std::string commandText(int argc, const char* const* argv) {
+std::string typedName(int argc, const char* const* argv) {
   std::string tail;
   for (int index = 1; index < argc; ++index) {
     if (index > 1) tail += ' ';
@@ -79,11 +79,13 @@ std::string commandText(int argc, const char* const* argv) {
   }
   const auto start = tail.find_first_not_of(' ');
   if (start == std::string::npos) return {};
+  const auto end = tail.find_first_of(std::string_view("\r\0", 2), start);
+  return tail.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string commandText(std::string_view typedName) {
   std::string text;
-  for (const char c : std::string_view(tail).substr(start)) {
-    if (c == '\r' || c == '\0') break;
-    text += upperCase(c);
-  }
+  for (const char c : typedName) text += upperCase(c);
   return text;
 }
 
@@ -101,8 +103,20 @@ std::string displayFileName(std::string_view commandText) {
   return name;
 }
 
-int runTavik(std::string_view commandText, Console& console, TextFiles& files) {
-  if (!passesArgumentCheck(commandText)) {
+std::string displayFileBeside(std::string_view picturePath, std::string_view displayName) {
+  const auto pictureSlash = picturePath.rfind('/');
+  const auto displaySlash = displayName.rfind('/');
+  std::string name(pictureSlash == std::string_view::npos
+                       ? std::string_view{}
+                       : picturePath.substr(0, pictureSlash + 1));
+  name +=
+      displaySlash == std::string_view::npos ? displayName : displayName.substr(displaySlash + 1);
+  return name;
+}
+
+int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
+  const std::string text = commandText(typedName);
+  if (!passesArgumentCheck(text)) {
     for (const std::string_view line : kUsageText) console.printLine(line);
     return kExitUsage;
   }
@@ -110,8 +124,9 @@ int runTavik(std::string_view commandText, Console& console, TextFiles& files) {
   model.reset();
   console.setConsoleColors(model.pen.foreground, model.pen.background);
   console.clearConsole();
-  interpretSourceFile(commandText, model, console, files);
-  const std::string displayName = displayFileName(commandText);
+  interpretSourceFile(TypedName{typedName, text}, model, console, files);
+  const std::string displayName =
+      displayFileBeside(files.pathFound(kSourceFileNumber), displayFileName(text));
   const RowTexts rows = writeWorkFile(model, console, files);
   writeDisplayFile(displayName, rows, files);
   complete(model, console);

@@ -17,9 +17,15 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFatal = 1;
 inline constexpr int kExitUsage = 2;
 
-// The arguments joined with one blank between each pair, leading blanks skipped,
-// cut at the first CR or NUL, letters a-z in upper case. Never split again.
-std::string commandText(int argc, const char* const* argv);
+// The name as the user typed it: the arguments joined with one blank between
+// each pair, leading blanks skipped, cut at the first CR or NUL.
+std::string typedName(int argc, const char* const* argv);
+
+// The typed name with letters a-z in upper case. Never split again.
+std::string commandText(std::string_view typedName);
+inline std::string commandText(int argc, const char* const* argv) {
+  return commandText(typedName(argc, argv));
+}
 
 // Whether the last four characters of `commandText` are ".ANS".
 bool passesArgumentCheck(std::string_view commandText);
@@ -27,10 +33,16 @@ bool passesArgumentCheck(std::string_view commandText);
 // The command text with its last four characters replaced by ".BBS".
 std::string displayFileName(std::string_view commandText);
 
-// One run: the usage text (exit 2) when the command text does not name a ".ANS"
-// file; otherwise the conversion to "EDIT1.TMP" and the display file, ending with
-// "Done." (exit 0). Failures stop the run with FatalStop.
-int runTavik(std::string_view commandText, Console& console, TextFiles& files);
+// The display file in the directory where the picture was found: the
+// directory part of `picturePath`, the path by which the picture was opened,
+// then the last component of `displayName`.
+std::string displayFileBeside(std::string_view picturePath, std::string_view displayName);
+
+// One run on the name as typed: the usage text (exit 2) when its command text
+// does not name a ".ANS" file; otherwise the conversion to "EDIT1.TMP" and
+// the display file, ending with "Done." (exit 0). Failures stop the run with
+// FatalStop.
+int runTavik(std::string_view typedName, Console& console, TextFiles& files);
 
 // Memory set aside for the end of a run that runs out of it. While one
 // exists, an allocation that fails gives it back before std::bad_alloc is

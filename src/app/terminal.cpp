@@ -156,6 +156,10 @@ Terminal::Terminal()
   // A reader that goes away, as in `tavik PIC.ANS | head`, must not end the
   // conversion: its refused writes are ignored like every other refused write.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor may a file-size limit end the run without a word: a write past it is
+  // refused instead, which the files report as a full disk and the output to
+  // a redirected stream passes over as above.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (!outputIsTerminal_) return;
   screenOutput_.renderer = &renderer_;
   renderer_.redrawWhenTakenBack(screenTakenBack);

@@ -92,13 +92,12 @@ void ArtParser::textByte(unsigned char byte) {
     case '\t':
       canvas_.tab();
       return;
-    case '\b':
-      canvas_.backspace();
-      return;
     case 0x00:
-    case kBell:
+      // Art saved by some editors holds NUL for a blank cell.
+      canvas_.drawGlyph(' ');
       return;
     default:
+      // Every other control byte, BEL and BS among them, is drawn as its glyph.
       canvas_.drawGlyph(byte);
   }
 }

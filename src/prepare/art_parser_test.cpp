@@ -14,7 +14,7 @@ struct Rendered {
   Losses losses;
 };
 
-Rendered render(std::string_view bytes, int width = 80, Wrap wrap = Wrap::kDeferred) {
+Rendered render(std::string_view bytes, int width = 80, Wrap wrap = Wrap::kImmediate) {
   Rendered rendered{Canvas(width, wrap), {}};
   renderArt(bytes, rendered.canvas, rendered.losses);
   return rendered;
@@ -54,7 +54,7 @@ struct ModelCase {
   std::string cursor;
   std::string notActedOn = "";
   int width = 80;
-  Wrap wrap = Wrap::kDeferred;
+  Wrap wrap = Wrap::kImmediate;
 };
 
 void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.name; }
@@ -78,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"empty rows between", "A\n\r\nB", "A||B", "3,2"},
         ModelCase{"a line end alone makes no row", "A\r\n\r\n", "A", "3,1"},
         ModelCase{"tab to 8n + 1", "A\tB\tC", "A       B       C", "1,18"},
-        ModelCase{"tab at most the last column", "\t\t\tX", "         X", "1,10+", "", 10},
-        ModelCase{"bs one left", "AB\bC", "AC", "1,3"},
-        ModelCase{"bs not below column 1", "\b\bA", "A", "1,2"},
-        ModelCase{"nul and bel draw nothing", "A\0\aB"s, "AB", "1,3"},
+        ModelCase{"tab at most the last column", "\t\t\tX", "         X", "2,1", "", 10},
+        ModelCase{"nul draws a blank cell", "A\0\0\0B"s, "A   B", "1,6"},
+        ModelCase{"a row of nul", "A\r\n" + std::string(80, '\0') + "B"s, "A||B", "3,2"},
+        ModelCase{"bel and bs are glyphs", "A\a\b\bB", "A\a\b\bB", "1,6"},
         ModelCase{"other control bytes are glyphs", "\x01\x0c\x1c\x7f", "\x01\x0c\x1c\x7f", "1,5"},
         ModelCase{"esc alone is dropped", "\033cA", "cA", "1,3", "ESC c 1"},
         ModelCase{"esc at the end", "A\033", "A", "1,2", "ESC at the end 1"}));
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"position", "\033[3;5HX", "||    X", "3,6"},
         ModelCase{"position f", "\033[2;2fX", "| X", "2,3"},
         ModelCase{"position missing or 0 is 1", "\033[5;5H\033[HA\033[0;0HB\033[;2HC", "BC", "1,3"},
-        ModelCase{"position column clamped", "\033[1;200HX", std::string(79, ' ') + "X", "1,80+"},
+        ModelCase{"position column clamped", "\033[1;200HX", std::string(79, ' ') + "X", "2,1"},
         ModelCase{"position row without bound", "\033[30HX", std::string(29, '|') + "X", "30,2"},
         ModelCase{"parameter bytes other than digits ignored", "\033[1:2;3?HX", "|||||||||||  X",
                   "12,4"},
@@ -101,31 +101,35 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"down", "A\033[2BX", "A|| X", "3,3"},
         ModelCase{"forward", "A\033[3CX", "A   X", "1,6"},
         ModelCase{"forward stops at the last column", "\033[200CX", std::string(79, ' ') + "X",
-                  "1,80+"},
+                  "2,1"},
         ModelCase{"back", "ABC\033[2DX", "AXC", "1,3"},
         ModelCase{"back stops at column 1", "AB\033[9DX", "XB", "1,2"},
         ModelCase{"column", "ABC\033[2GX", "AXC", "1,3"},
         ModelCase{"column 0 is 1, at most the width", "AB\033[0GX\033[99GY",
-                  "XB" + std::string(77, ' ') + "Y", "1,80+"},
+                  "XB" + std::string(77, ' ') + "Y", "2,1"},
         ModelCase{"save and restore", "\033[2;3H\033[s\033[5;1HA\033[uB", "|  B|||A", "2,4"},
         ModelCase{"restore without save", "\033[4;4H\033[uX", "X", "1,2"},
         ModelCase{"moves start from the last column while a wrap waits", "ABCD\033[DX", "ABXD",
-                  "1,4", "", 4},
-        ModelCase{"forward while a wrap waits", "ABCD\033[CX", "ABCX", "1,4+", "", 4},
+                  "1,4", "", 4, Wrap::kDeferred},
+        ModelCase{"forward while a wrap waits", "ABCD\033[CX", "ABCX", "1,4+", "", 4,
+                  Wrap::kDeferred},
         ModelCase{"tab takes a waiting wrap first", "ABCDEFGHIJ\tX", "ABCDEFGHIJ|        X", "2,10",
-                  "", 10}));
+                  "", 10, Wrap::kDeferred}));
 
 INSTANTIATE_TEST_SUITE_P(
     Wrap, RenderingModel,
-    ::testing::Values(ModelCase{"deferred waits for the next glyph", "ABCDE", "ABCD|E", "2,2", "",
-                                4},
-                      ModelCase{"deferred: a line end after the last column", "ABCD\r\nE", "ABCD|E",
-                                "2,2", "", 4},
-                      ModelCase{"deferred: cr gives up the wrap", "ABCD\rX", "XBCD", "1,2", "", 4},
-                      ModelCase{"dos moves at once", "ABCDE", "ABCD|E", "2,2", "", 4, Wrap::kDos},
-                      ModelCase{"dos: a line end after the last column", "ABCD\r\nE", "ABCD||E",
-                                "3,2", "", 4, Wrap::kDos},
-                      ModelCase{"a canvas of one column", "AB", "A|B", "2,1+", "", 1}));
+    ::testing::Values(ModelCase{"immediate moves at once", "ABCD", "ABCD", "2,1", "", 4},
+                      ModelCase{"immediate: a line end after a full row leaves an empty row",
+                                "ABCD\r\nE", "ABCD||E", "3,2", "", 4},
+                      ModelCase{"immediate: a canvas of one column", "AB", "A|B", "3,1", "", 1},
+                      ModelCase{"deferred waits for the next glyph", "ABCDE", "ABCD|E", "2,2", "",
+                                4, Wrap::kDeferred},
+                      ModelCase{"deferred: a line end after a full row", "ABCD\r\nE", "ABCD|E",
+                                "2,2", "", 4, Wrap::kDeferred},
+                      ModelCase{"deferred: cr gives up the wrap", "ABCD\rX", "XBCD", "1,2", "", 4,
+                                Wrap::kDeferred},
+                      ModelCase{"deferred: a canvas of one column", "AB", "A|B", "2,1+", "", 1,
+                                Wrap::kDeferred}));
 
 INSTANTIATE_TEST_SUITE_P(
     Erase, RenderingModel,
@@ -163,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"too many parameters", "\033[" + std::string(64, ';') + "3CX", "X", "1,2",
                   "CSI with over 64 parameters 1"},
         ModelCase{"huge numbers saturate", "\033[99999999999999999999CX",
-                  std::string(79, ' ') + "X", "1,80+"}));
+                  std::string(79, ' ') + "X", "2,1"}));
 
 TEST(RenderingModel, ReadsTheSameInBlocksOfAnySize) {
   const std::string bytes =
@@ -182,6 +186,12 @@ TEST(RenderingModel, ReadsTheSameInBlocksOfAnySize) {
       EXPECT_EQ(pieces.canvas.cellAt(2, column), whole.canvas.cellAt(2, column));
     }
   }
+}
+
+TEST(RenderingModel, NulIsASpaceInThePensColours) {
+  const Rendered rendered = render("\033[1;33;44mA\0B"s);
+  EXPECT_EQ(rendered.canvas.cellAt(1, 2), (CanvasCell{' ', colorsOf(14, 1)}));
+  EXPECT_EQ(rendered.canvas.cellAt(1, 3), (CanvasCell{'B', colorsOf(14, 1)}));
 }
 
 TEST(RenderingModel, ErasesInThePensColoursWithReverse) {

@@ -60,11 +60,6 @@ void Canvas::tab() {
   column_ = std::min((column_ - 1) / 8 * 8 + 9, width_);
 }
 
-void Canvas::backspace() {
-  wrapPending_ = false;
-  column_ = std::max(column_ - 1, 1);
-}
-
 void Canvas::moveTo(std::int64_t row, std::int64_t column) {
   wrapPending_ = false;
   row_ = std::clamp<std::int64_t>(row, 1, kRowCeiling);

@@ -45,14 +45,18 @@ struct ArtPen {
 
 // How a glyph drawn in the last column moves the cursor.
 enum class Wrap {
-  kDeferred,  // the cursor stays; the next glyph goes to the next row first
-  kDos,       // at once to column 1 of the next row, as the DOS console did
+  // At once to column 1 of the next row, as art viewers, editors and the DOS
+  // console do: a line end right after a full row leaves an empty row.
+  kImmediate,
+  // The cursor stays; the next glyph goes to the next row first, as terminal
+  // emulators do.
+  kDeferred,
 };
 
 class Canvas {
  public:
   // `width` is at least 1.
-  explicit Canvas(int width = kDefaultCanvasWidth, Wrap wrap = Wrap::kDeferred);
+  explicit Canvas(int width = kDefaultCanvasWidth, Wrap wrap = Wrap::kImmediate);
 
   // Draws `glyph` in the pen's colours at the cursor and moves on, wrapping
   // past the last column as the wrap mode says.
@@ -60,7 +64,6 @@ class Canvas {
   void carriageReturn();  // to column 1
   void lineFeed();        // to column 1 of the next row
   void tab();             // to the next column 8n + 1, at most the last
-  void backspace();       // one column left, not below column 1
 
   // Cursor moves. Counts and positions are at least 1; a pending wrap is
   // given up, so each starts from the last column.

@@ -36,6 +36,10 @@ std::string lossesText(const Losses& losses) {
          std::to_string(losses.approximatedForegrounds) + " foreground, " +
          std::to_string(losses.approximatedBackgrounds) + " background)");
   }
+  if (losses.lookAlikes != 0) {
+    part("wrote " + counted(losses.lookAlikes, "glyph") +
+         " of BEL and BS as their look-alikes 249 and 219");
+  }
   return text;
 }
 

@@ -17,17 +17,20 @@ struct Losses {
   // Extended colours taken to a PC colour that is not exactly theirs.
   std::int64_t approximatedForegrounds = 0;
   std::int64_t approximatedBackgrounds = 0;
+  // Cells of BEL and BS glyphs that the pages show as look-alikes.
+  std::int64_t lookAlikes = 0;
 
   bool any() const {
     return cellsPastColumn79 != 0 || rowsPastLimit != 0 || !notActedOn.empty() ||
-           approximatedForegrounds != 0 || approximatedBackgrounds != 0;
+           approximatedForegrounds != 0 || approximatedBackgrounds != 0 || lookAlikes != 0;
   }
 };
 
 // The losses in one line of plain words, without a line end; empty when there
 // are none. For example "dropped 12 cells with content past column 79; did not
 // act on CSI h (1), SGR 4 (30); took 365 extended colours to the nearest PC
-// colour (298 foreground, 67 background)".
+// colour (298 foreground, 67 background); wrote 3 glyphs of BEL and BS as
+// their look-alikes 249 and 219".
 std::string lossesText(const Losses& losses);
 
 }  // namespace tavik

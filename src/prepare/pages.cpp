@@ -15,12 +15,22 @@ bool isHexDigit(unsigned char c) {
 // A byte of a word between two "@": printable, not a space, not "@".
 bool isWordByte(unsigned char c) { return c > 0x20 && c < 0x7F && c != '@'; }
 
+// The glyph a page holds for `glyph`: the control bytes that a terminal acts
+// on as the glyphs that look most like theirs, every other byte as itself.
+unsigned char lookAlikeOf(unsigned char glyph) {
+  constexpr unsigned char kBell = 0x07, kBackspace = 0x08, kBullet = 249;
+  if (glyph == kBell) return kBullet;
+  if (glyph == kBackspace) return kFullBlock;
+  return glyph;
+}
+
 }  // namespace
 
 PageRow boardSafeRow(const Canvas& canvas, int row) {
   PageRow cells;
   for (int column = 1; column <= kPageColumns; ++column) {
     CanvasCell cell = canvas.cellAt(row, column);
+    cell.glyph = lookAlikeOf(cell.glyph);
     if (cell.foreground() == cell.background()) cell.glyph = ' ';
     cells[static_cast<std::size_t>(column - 1)] = cell;
   }
@@ -29,6 +39,19 @@ PageRow boardSafeRow(const Canvas& canvas, int row) {
     cell->glyph = kHardSpace;
   }
   return cells;
+}
+
+std::int64_t lookAlikeCells(const Canvas& canvas) {
+  std::int64_t count = 0;
+  for (int row = 1; row <= canvas.rows(); ++row) {
+    const PageRow cells = boardSafeRow(canvas, row);
+    for (int column = 1; column <= kPageColumns; ++column) {
+      const unsigned char drawn = canvas.cellAt(row, column).glyph;
+      const unsigned char shown = cells[static_cast<std::size_t>(column - 1)].glyph;
+      if (shown != drawn && shown == lookAlikeOf(drawn)) ++count;
+    }
+  }
+  return count;
 }
 
 int pageCount(const Canvas& canvas) {

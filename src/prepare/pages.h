@@ -17,10 +17,15 @@ inline constexpr int kPageRows = 23;
 using PageRow = std::array<CanvasCell, kPageColumns>;
 
 // Columns 1-79 of `row` (1 or more; blank past the picture), in bytes that
-// look the same on a board: a glyph in its own background colour becomes a
-// space, and the spaces that end the row on a background other than black
-// become hard spaces (255), which no trimming of spaces takes away.
+// look the same on a board: the glyphs of BEL (7) and BS (8), which a
+// terminal acts on instead of drawing, become their look-alikes 249 and 219;
+// a glyph in its own background colour becomes a space; and the spaces that
+// end the row on a background other than black become hard spaces (255),
+// which no trimming of spaces takes away.
 PageRow boardSafeRow(const Canvas& canvas, int row);
+
+// The cells of `canvas` that the pages show as look-alikes of BEL and BS.
+std::int64_t lookAlikeCells(const Canvas& canvas);
 
 // The number of pages of `canvas`: one per 23 rows, at least one.
 int pageCount(const Canvas& canvas);

@@ -88,6 +88,11 @@ TEST(BoardSafeRow, LooksTheSameInBytesNoTrimmingTakes) {
       {"an invisible last glyph", "\033[1;79H\033[34;44mX", row(std::string(78, ' '), hard)},
       {"a whole row of colour", "\033[41m\033[K", row("", hard)},
       {"hard spaces of the art stay", "\xff\xff", row("\xff\xff", " ")},
+      {"bel and bs as their look-alikes", "A\a\bB",
+       row("A\xf9\xdb"
+           "B",
+           " ")},
+      {"bel and bs in their own background", "\033[31;41m\a\b\033[0mB", row("  B", " ")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +104,10 @@ TEST(BoardSafeRow, LooksTheSameInBytesNoTrimmingTakes) {
                 canvas.cellAt(1, column).colors);
     }
   }
+}
+
+TEST(BoardSafeRow, CountsTheLookAlikesItWrites) {
+  EXPECT_EQ(lookAlikeCells(rendered("\a\b\r\n\033[1;33;44m\a\033[0;34;44m\b\033[1;79H\a\b")), 3);
 }
 
 TEST(PageText, TwentyThreePositionedLinesThenTheCursorBelow) {

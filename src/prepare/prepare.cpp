@@ -16,21 +16,25 @@ namespace tavik {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: tavik-prepare [--wrap=dos] PICTURE [DIRECTORY]\n"
+    "Usage: tavik-prepare [--wrap=immediate|deferred] PICTURE [DIRECTORY]\n"
     "Renders an ANSI art picture as art viewers do and writes it as positioned\n"
     "pages of 23 rows that tavik converts as the art looks: NAME-P01.ANS,\n"
     "NAME-P02.ANS, ... in DIRECTORY (default: the current directory), where NAME\n"
-    "is the picture's file name without its extension, in upper case. Prints the\n"
-    "path of every page written, one a line.\n"
+    "is the picture's file name without its last extension, in upper case.\n"
+    "Prints the path of every page written, one a line.\n"
     "\n"
-    "  --wrap=dos  a glyph in the last column moves the cursor to the next row at\n"
-    "              once, as the DOS console did (default: --wrap=deferred, the\n"
-    "              move waits for the next glyph)\n"
-    "  -h, --help  show this text and exit\n"
-    "  --version   show the version and exit\n";
+    "  --wrap=immediate  a glyph in the last column moves the cursor to the next\n"
+    "                    row at once, as art viewers, editors and the DOS console\n"
+    "                    do (the default; --wrap=dos is another name for it):\n"
+    "                    right for art drawn in an art editor or under DOS\n"
+    "  --wrap=deferred   the move waits for the next glyph, as terminal emulators\n"
+    "                    do: for art made on a terminal emulator, whose full rows\n"
+    "                    end in a line end that must not leave an empty row\n"
+    "  -h, --help        show this text and exit\n"
+    "  --version         show the version and exit\n";
 
 struct Options {
-  Wrap wrap = Wrap::kDeferred;
+  Wrap wrap = Wrap::kImmediate;
   bool help = false;
   bool version = false;
   std::vector<std::string> operands;
@@ -49,12 +53,12 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
-    } else if (argument == "--wrap=dos") {
-      options.wrap = Wrap::kDos;
+    } else if (argument == "--wrap=immediate" || argument == "--wrap=dos") {
+      options.wrap = Wrap::kImmediate;
     } else if (argument == "--wrap=deferred") {
       options.wrap = Wrap::kDeferred;
     } else if (argument.starts_with("--wrap")) {
-      return "--wrap takes dos or deferred: '" + argument + "'";
+      return "--wrap takes immediate, dos or deferred: '" + argument + "'";
     } else {
       return "unknown option '" + argument + "'";
     }
@@ -100,6 +104,7 @@ Rendering renderPicture(const std::string& path, Wrap wrap) {
     parser.read(block);
   }
   parser.finish();
+  rendering.losses.lookAlikes = lookAlikeCells(rendering.canvas);
   return rendering;
 }
 

@@ -42,8 +42,8 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
   } cases[] = {
       {{}, "no PICTURE given"},
       {{"-x", "art.ans"}, "unknown option '-x'"},
-      {{"--wrap=unix", "art.ans"}, "--wrap takes dos or deferred: '--wrap=unix'"},
-      {{"--wrap", "art.ans"}, "--wrap takes dos or deferred: '--wrap'"},
+      {{"--wrap=unix", "art.ans"}, "--wrap takes immediate, dos or deferred: '--wrap=unix'"},
+      {{"--wrap", "art.ans"}, "--wrap takes immediate, dos or deferred: '--wrap'"},
       {{"a.ans", "dir", "more"}, "too many arguments: 'more'"},
   };
   for (const auto& c : cases) {
@@ -60,7 +60,8 @@ TEST(PrepareCommand, HelpAndVersion) {
   for (const char* help : {"-h", "--help"}) {
     const Outcome outcome = run({help});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.starts_with("Usage: tavik-prepare [--wrap=dos] PICTURE [DIRECTORY]\n"));
+    EXPECT_TRUE(outcome.out.starts_with(
+        "Usage: tavik-prepare [--wrap=immediate|deferred] PICTURE [DIRECTORY]\n"));
     EXPECT_EQ(outcome.err, "");
   }
   const Outcome version = run({"--version"});
@@ -79,7 +80,7 @@ TEST(PrepareCommand, WritesPagesAndNamesThem) {
   } cases[] = {
       {{"My Art.ans"}, "MY ART-P01.ANS"},
       {{"My Art.ans", "out"}, "out/MY ART-P01.ANS"},
-      {{"--wrap=dos", "--", "My Art.ans", "out/"}, "out/MY ART-P01.ANS"},
+      {{"--wrap=deferred", "--", "My Art.ans", "out/"}, "out/MY ART-P01.ANS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
@@ -95,7 +96,7 @@ TEST(PrepareCommand, SaysWhatThePagesCannotKeep) {
   ScratchDir scratch;
   scratch.write(
       "art.ans",
-      "\033[4m\033[38;5;196mA\033[0m\033[1;80HX\r\nsee @X1F and @CLS@\033[10000H.\033[30H "
+      "\033[4m\033[38;5;196mA\033[0m\a\b\033[1;80HX\r\nsee @X1F and @CLS@\033[10000H.\033[30H "
       "\033[99;1H@BYE@");
   const Outcome outcome = run({"art.ans"});
   EXPECT_EQ(outcome.status, 0);
@@ -103,8 +104,9 @@ TEST(PrepareCommand, SaysWhatThePagesCannotKeep) {
   EXPECT_EQ(outcome.err,
             "tavik-prepare: art.ans: dropped 1 cell with content past column 79 and 1 row past row "
             "9999; did not act on SGR 4 (1); took 1 extended colour to the nearest PC colour (1 "
-            "foreground, 0 background)\n"
-            "tavik-prepare: art.ans: row 2 (ART-P01.ANS line 2) holds text that boards read as "
+            "foreground, 0 background); wrote 2 glyphs of BEL and BS as their look-alikes 249 and "
+            "219\n"
+            "tavik-prepare: art.ans: row 3 (ART-P01.ANS line 3) holds text that boards read as "
             "codes: @X1F @CLS@\n"
             "tavik-prepare: art.ans: row 99 (ART-P05.ANS line 7) holds text that boards read as "
             "codes: @BYE@\n");
@@ -141,13 +143,26 @@ TEST(PrepareCommand, CanvasAsWideAsTheSauceRecordSays) {
   EXPECT_NE(page.find("\033[2;1H\033[0;37;40mAAAAA "), std::string::npos);
 }
 
-TEST(PrepareCommand, DosWrapMovesOnAtTheLastColumn) {
+TEST(PrepareCommand, WrapsAtOnceUnlessToldToDefer) {
   ScratchDir scratch;
   scratch.write("wide.ans", std::string(80, '=') + "\r\nB");
-  ASSERT_EQ(run({"wide.ans"}).status, 0);
-  EXPECT_NE(scratch.read("WIDE-P01.ANS").find("\033[2;1H\033[0;37;40mB"), std::string::npos);
-  ASSERT_EQ(run({"--wrap=dos", "wide.ans"}).status, 0);
-  EXPECT_NE(scratch.read("WIDE-P01.ANS").find("\033[3;1H\033[0;37;40mB"), std::string::npos);
+  const struct {
+    std::vector<std::string> options;
+    const char* rowOfB;
+  } cases[] = {
+      {{}, "\033[3;1H"},
+      {{"--wrap=immediate"}, "\033[3;1H"},
+      {{"--wrap=dos"}, "\033[3;1H"},
+      {{"--wrap=deferred"}, "\033[2;1H"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rowOfB);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("wide.ans");
+    ASSERT_EQ(run(arguments).status, 0);
+    EXPECT_NE(scratch.read("WIDE-P01.ANS").find(c.rowOfB + std::string("\033[0;37;40mB")),
+              std::string::npos);
+  }
 }
 
 TEST(PrepareCommand, OverwritesItsPagesAndTouchesNothingElse) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "services/file_names.h"
+
 namespace tavik {
 
 void fatalStop(std::string_view message, CallSite site) { throw FatalStop{message, site}; }
@@ -33,7 +35,10 @@ FixedText<kExplanationCapacity> stopExplanation(const FatalStop& stop) {
     return digits;
   };
   if (!context.activity.empty()) add("", context.activity);
-  if (!context.file.empty()) add(" ", context.file);
+  if (!context.file.empty()) {
+    add(" ", "");
+    appendShownName(text, context.file);
+  }
   if (context.line != 0) {
     add(", ", "line ");
     text.append(number(context.line).view());
@@ -44,7 +49,8 @@ FixedText<kExplanationCapacity> stopExplanation(const FatalStop& stop) {
   }
   if (where) text.append(": ");
   if (!context.what.empty()) {
-    text.append(context.what);
+    // What was there may quote the picture's bytes or another file's name.
+    appendShownName(text, context.what);
   } else if (stop.message == kOutOfStringSpace) {
     text.append("the memory ran out");
   } else {

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "services/byte_block.h"
+#include "services/file_names.h"
 
 namespace tavik {
 
@@ -29,6 +33,9 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kLineLimit = 32767;
 
 constexpr char kEndOfData = '\x1A';
+
+// How long a run waits for its turn at a file another process holds locked.
+constexpr int kLockWaitSeconds = 10;
 
 // Directories on the way to a file are held only to look names up in them, so
 // search permission is all they need where the system allows that.
@@ -88,21 +95,23 @@ bool isHeldElsewhere(int error) { return isOneOf(error, {ETXTBSY, EBUSY, EAGAIN,
 //   ENOTDIR       a directory of the path is a file: "Path not found"
 //   ELOOP         too many symbolic links on the way: "Path not found"
 //   ENAMETOOLONG  "Bad file name"
-//   EACCES, EPERM, EROFS, EISDIR
+//   EACCES, EPERM, EROFS, EISDIR, ENXIO
 //                 "Path/File access error"
 //   ETXTBSY, EBUSY, EAGAIN/EWOULDBLOCK
 //                 "Permission denied"
-//   EMFILE, ENFILE, and on creating ENOSPC, EDQUOT
+//   EMFILE, ENFILE
+//                 "Too many files": the file may well be there
+//   on creating ENOSPC, EDQUOT
 //                 writing "Too many files"
 //   anything else reading "File not found", writing "Path/File access error"
 std::string_view openFailure(int error, bool writing, bool inDirectoryPart) {
   if (error == ENOENT) return inDirectoryPart || writing ? kPathNotFound : kFileNotFound;
   if (isOneOf(error, {ENOTDIR, ELOOP})) return kPathNotFound;
   if (error == ENAMETOOLONG) return kBadFileName;
-  if (isOneOf(error, {EACCES, EPERM, EROFS, EISDIR})) return kPathFileAccessError;
+  if (isOneOf(error, {EACCES, EPERM, EROFS, EISDIR, ENXIO})) return kPathFileAccessError;
   if (isHeldElsewhere(error)) return kPermissionDenied;
+  if (isOneOf(error, {EMFILE, ENFILE})) return kTooManyFiles;
   if (writing) {
-    if (isOneOf(error, {EMFILE, ENFILE})) return kTooManyFiles;
     if (!inDirectoryPart && isOneOf(error, {ENOSPC, EDQUOT})) return kTooManyFiles;
     return kPathFileAccessError;
   }
@@ -145,22 +154,6 @@ std::string reasonOf(int error) {
            reasonOf(error), site);
 }
 
-// Refused bytes: controls, the characters with a meaning on the command line
-// or in wildcards, and a colon except as the drive mark in "C:NAME".
-bool isBadFileName(std::string_view name) {
-  for (std::size_t index = 0; index < name.size(); ++index) {
-    const auto byte = static_cast<unsigned char>(name[index]);
-    if (byte < 0x20) return true;
-    if (std::strchr("\"+,;<=>[]|*?", byte) != nullptr) return true;
-    if (byte == ':') {
-      const auto first = static_cast<unsigned char>(name[0]);
-      const bool isLetter = (first | 0x20) >= 'a' && (first | 0x20) <= 'z';
-      if (index != 1 || !isLetter) return true;
-    }
-  }
-  return false;
-}
-
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t index = 0; index < a.size(); ++index) {
@@ -173,32 +166,29 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of the directory `directory` that `component` names: its exact
-// spelling when that exists (or cannot be looked at, so that the open reports
-// why), else the first entry in byte order that equals it without ASCII case.
-// Only entries of that one directory are considered.
-std::string entryName(int directory, const std::string& component) {
+// Whether `directory` holds an entry `name` (a link counts as itself).
+bool hasEntry(int directory, const std::string& name) {
   struct stat status;
-  if (fstatat(directory, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-    return component;
+  return fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The entries of `directory` that equal `component` with ASCII letters
+// compared without case, in byte order; none when it cannot be listed.
+std::vector<std::string> entriesLike(int directory, std::string_view component) {
+  std::vector<std::string> entries;
   const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return component;
-  DIR* entries = fdopendir(listing);
-  if (entries == nullptr) {
+  if (listing < 0) return entries;
+  DIR* stream = fdopendir(listing);
+  if (stream == nullptr) {
     close(listing);
-    return component;
+    return entries;
   }
-  std::string best;
-  bool found = false;
-  while (const dirent* entry = readdir(entries)) {
-    const std::string_view candidate = entry->d_name;
-    if (equalIgnoringAsciiCase(candidate, component) && (!found || candidate < best)) {
-      best = candidate;
-      found = true;
-    }
+  while (const dirent* entry = readdir(stream)) {
+    if (equalIgnoringAsciiCase(entry->d_name, component)) entries.emplace_back(entry->d_name);
   }
-  closedir(entries);
-  return found ? best : component;
+  closedir(stream);
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 // The components of `name` that lead somewhere: empty ones and "." are passed over.
@@ -215,38 +205,244 @@ std::vector<std::string> pathComponents(std::string_view name) {
   return components;
 }
 
-// Where a name leads: the directory that holds the file and the file's entry
-// name in it, both resolved as far as they exist.
+// Where a name leads: the directory that holds the file, the file's entry name
+// in it, and the path by which it was found, each component as it stands in
+// its directory.
 struct Location {
   Descriptor directory;
   std::string entry;
+  std::string path;
 };
 
-Location locate(std::string_view name, bool writing, CallSite site) {
-  std::vector<std::string> components = pathComponents(name);
-  Location location{Descriptor(AT_FDCWD), "."};
-  if (name.front() == '/') {
-    location.directory = Descriptor(open("/", kDirectoryFlags));
-    if (location.directory.get() < 0) openStop(errno, writing, true, name, site);
+// The candidates a component is looked up by, in order: as typed, as the
+// program spells it, then every entry of `directory` that equals it without
+// ASCII case, in byte order. `accept` is called on each in turn until it
+// takes one; returns whether one was taken.
+template <class Accept>
+bool tryCandidates(int directory, const std::string& typed, const std::string& spelled,
+                   Accept&& accept) {
+  if (accept(typed)) return true;
+  if (spelled != typed && accept(spelled)) return true;
+  for (const std::string& entry : entriesLike(directory, typed)) {
+    if (entry != typed && entry != spelled && accept(entry)) return true;
   }
-  if (components.empty()) return location;
-  for (std::size_t index = 0; index + 1 < components.size(); ++index) {
-    const std::string entry = entryName(location.directory.get(), components[index]);
+  return false;
+}
+
+// A search of the candidates of a name's components for the first whose rest
+// resolves. Where a directory was found not to lead to the rest of the path,
+// it is not searched again, so a tree of many like-named directories costs
+// one search of each directory, not one of each way to it.
+class NameSearch {
+ public:
+  NameSearch(const std::vector<std::string>& typed, const std::vector<std::string>& spelled)
+      : typed_(typed), spelled_(spelled) {}
+
+  // Whether the components from `index` on resolve below `directory`; if so,
+  // `found` holds where the last one leads and `path` the components taken.
+  bool resolve(Descriptor& directory, std::size_t index, Location& found,
+               std::vector<std::string>& path) {
+    const bool last = index + 1 == typed_.size();
+    return tryCandidates(
+        directory.get(), typed_[index], spelled_[index], [&](const std::string& name) {
+          if (last) {
+            if (!hasEntry(directory.get(), name)) return false;
+            found.directory = std::move(directory);
+            found.entry = name;
+            path.push_back(name);
+            return true;
+          }
+          Descriptor next(openat(directory.get(), name.c_str(), kDirectoryFlags));
+          struct stat status;
+          if (next.get() < 0 || fstat(next.get(), &status) != 0) return false;
+          const DeadEnd deadEnd{status.st_dev, status.st_ino, index + 1};
+          if (std::find(deadEnds_.begin(), deadEnds_.end(), deadEnd) != deadEnds_.end())
+            return false;
+          path.push_back(name);
+          if (resolve(next, index + 1, found, path)) return true;
+          path.pop_back();
+          deadEnds_.push_back(deadEnd);
+          return false;
+        });
+  }
+
+ private:
+  struct DeadEnd {
+    dev_t device;
+    ino_t inode;
+    std::size_t index;
+    friend bool operator==(const DeadEnd&, const DeadEnd&) = default;
+  };
+  const std::vector<std::string>& typed_;
+  const std::vector<std::string>& spelled_;
+  std::vector<DeadEnd> deadEnds_;
+};
+
+std::string joinedPath(bool absolute, const std::vector<std::string>& components) {
+  std::string path = absolute ? "/" : "";
+  for (std::size_t index = 0; index < components.size(); ++index) {
+    if (index > 0) path += '/';
+    path += components[index];
+  }
+  return path;
+}
+
+// Where `name` leads. Reading, the first candidates below which the rest of
+// the path resolves are taken; where none does, and when writing, the walk
+// along the first candidate of each component that exists, which stops the
+// run where a directory cannot be opened and otherwise leads to an entry that
+// the open then reports on.
+Location locate(TypedName name, bool writing, CallSite site) {
+  const std::vector<std::string> typed = pathComponents(name.typed);
+  const std::vector<std::string> spelled = pathComponents(name.spelled);
+  const bool absolute = name.spelled.front() == '/';
+  Descriptor start(AT_FDCWD);
+  if (absolute) {
+    start = Descriptor(open("/", kDirectoryFlags));
+    if (start.get() < 0) openStop(errno, writing, true, name.spelled, site);
+  }
+  if (spelled.empty()) return {std::move(start), ".", absolute ? "/" : "."};
+  std::vector<std::string> path;
+  if (!writing && typed.size() == spelled.size()) {
+    Location found{Descriptor(AT_FDCWD), {}, {}};
+    Descriptor directory(start.get() == AT_FDCWD ? AT_FDCWD : dup(start.get()));
+    if (NameSearch(typed, spelled).resolve(directory, 0, found, path)) {
+      found.path = joinedPath(absolute, path);
+      return found;
+    }
+    path.clear();
+  }
+  const std::vector<std::string>& first = typed.size() == spelled.size() ? typed : spelled;
+  Location location{std::move(start), {}, {}};
+  for (std::size_t index = 0; index < spelled.size(); ++index) {
+    // A candidate that cannot be looked at counts as there, so that the open
+    // says why.
+    std::string entry = first[index];
+    tryCandidates(
+        location.directory.get(), first[index], spelled[index], [&](const std::string& candidate) {
+          struct stat status;
+          if (fstatat(location.directory.get(), candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+                  0 &&
+              errno == ENOENT) {
+            return false;
+          }
+          entry = candidate;
+          return true;
+        });
+    path.push_back(entry);
+    if (index + 1 == spelled.size()) {
+      location.entry = entry;
+      break;
+    }
     Descriptor next(openat(location.directory.get(), entry.c_str(), kDirectoryFlags));
-    if (next.get() < 0) openStop(errno, writing, true, name, site);
+    if (next.get() < 0) openStop(errno, writing, true, name.spelled, site);
     location.directory = std::move(next);
   }
-  location.entry = entryName(location.directory.get(), components.back());
+  location.path = joinedPath(absolute, path);
   return location;
+}
+
+// What stands under a name that is neither a regular file nor a directory,
+// in words; empty for those two and for a link.
+std::string_view otherKindOf(mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode)) return {};
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+std::string notRegular(std::string_view kind) {
+  return "the name leads to " + std::string(kind) + ", which is not a regular file";
+}
+
+std::string_view activityOf(bool writing) { return writing ? "writing" : "reading"; }
+
+// Stops the run where `location` holds something that is neither a regular
+// file nor a directory, before anything opens it: a FIFO would hold the open
+// until another process came, a device could be read or written for ever. A
+// name that does not exist yet, a directory and, where `refuseLink`, a link
+// go on to the open, which reports on them.
+void refuseOtherKinds(const Location& location, bool writing, bool refuseLink,
+                      std::string_view name, CallSite site) {
+  struct stat status;
+  const int flags = refuseLink ? AT_SYMLINK_NOFOLLOW : 0;
+  if (fstatat(location.directory.get(), location.entry.c_str(), &status, flags) != 0) return;
+  const std::string_view kind = otherKindOf(status.st_mode);
+  if (!kind.empty())
+    fileStop(kPathFileAccessError, activityOf(writing), name, notRegular(kind), site);
+}
+
+// The status of the file just opened as `fd`, which must be a regular file;
+// it is made blocking again, as files are read and written. Stops with
+// "Path/File access error" for anything else, which came under the name
+// after refuseOtherKinds looked.
+struct stat regularFileStatus(int fd, bool writing, std::string_view name, CallSite site) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) openStop(errno, writing, false, name, site);
+  if (S_ISDIR(status.st_mode)) {
+    fileStop(kPathFileAccessError, activityOf(writing), name, reasonOf(EISDIR), site);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    fileStop(kPathFileAccessError, activityOf(writing), name,
+             notRegular(otherKindOf(status.st_mode)), site);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    openStop(errno, writing, false, name, site);
+  }
+  return status;
+}
+
+extern "C" void wakeTheLockWait(int) {}
+
+// Takes the exclusive lock of `fd`, waiting at most kLockWaitSeconds while
+// another process holds a lock on the file. False when the wait ran out;
+// true also where the file system has no locks. The wait is a blocking
+// flock that a one-shot timer cuts short, so that a run whose turn comes
+// goes on at once.
+bool lockedInTime(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+  struct sigaction wake {};
+  wake.sa_handler = wakeTheLockWait;
+  sigemptyset(&wake.sa_mask);
+  wake.sa_flags = 0;  // not restarted: the timer's signal ends the flock
+  struct sigaction previous {};
+  sigaction(SIGALRM, &wake, &previous);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  bool locked = false;
+  for (;;) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) break;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 1;
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    if (flock(fd, LOCK_EX) == 0) {
+      locked = true;
+      break;
+    }
+    if (errno != EINTR) {
+      locked = true;  // refused for another reason: written all the same, as without locks
+      break;
+    }
+  }
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  return locked;
 }
 
 }  // namespace
 
 struct TextFiles::OpenFile {
-  OpenFile(int fd, bool writing, dev_t device, ino_t inode, std::string_view name)
+  OpenFile(int fd, bool writing, dev_t device, ino_t inode, std::string_view name, std::string path)
       : fd(fd),
         writing(writing),
         name(name),
+        path(std::move(path)),
         device(device),
         inode(inode),
         buffer(new char[kBufferSize + PaddedText::kPadding]) {
@@ -424,6 +620,7 @@ struct TextFiles::OpenFile {
   int fd;
   bool writing;
   std::string name;  // as the program opened it, for the explanation of a stop
+  std::string path;  // as it was found: each component as its directory holds it
   dev_t device;
   ino_t inode;
   std::unique_ptr<char[]> buffer;
@@ -451,65 +648,73 @@ bool TextFiles::isOpen(int fileNumber) const {
   return fileNumber >= 1 && fileNumber <= 255 && files_[static_cast<std::size_t>(fileNumber)];
 }
 
-void TextFiles::openForReading(std::string_view name, int fileNumber, CallSite site) {
-  checkOpening(name, fileNumber, "reading", site);
+void TextFiles::openForReading(TypedName name, int fileNumber, CallSite site) {
+  checkOpening(name.spelled, fileNumber, "reading", site);
   const Location location = locate(name, false, site);
-  Descriptor fd(
-      openat(location.directory.get(), location.entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) openStop(errno, false, false, name, site);
-  struct stat status;
-  if (fstat(fd.get(), &status) != 0) openStop(errno, false, false, name, site);
-  if (S_ISDIR(status.st_mode)) {
-    fileStop(kPathFileAccessError, "reading", name, reasonOf(EISDIR), site);
-  }
-  files_[static_cast<std::size_t>(fileNumber)] =
-      std::make_unique<OpenFile>(fd.get(), false, status.st_dev, status.st_ino, name);
+  refuseOtherKinds(location, false, false, name.spelled, site);
+  // Not blocking, so that a FIFO that came under the name after the check
+  // cannot hold the open until someone writes to it.
+  Descriptor fd(openat(location.directory.get(), location.entry.c_str(),
+                       O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) openStop(errno, false, false, name.spelled, site);
+  const struct stat status = regularFileStatus(fd.get(), false, name.spelled, site);
+  files_[static_cast<std::size_t>(fileNumber)] = std::make_unique<OpenFile>(
+      fd.get(), false, status.st_dev, status.st_ino, name.spelled, location.path);
   fd.release();
 }
 
 void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink lastLink,
                                CallSite site) {
   checkOpening(name, fileNumber, "writing", site);
-  const Location location = locate(name, true, site);
+  const Location location = locate(TypedName{name, name}, true, site);
+  refuseOtherKinds(location, true, lastLink == LastLink::kRefuse, name, site);
   // Not truncated on opening: the file may be one that is open already, whose
-  // content must survive the refusal.
+  // content must survive the refusal. Not blocking, so that a FIFO that came
+  // under the name after the check is refused at once instead of waiting for
+  // a reader.
   const int noFollow = lastLink == LastLink::kRefuse ? O_NOFOLLOW : 0;
   Descriptor fd(openat(location.directory.get(), location.entry.c_str(),
-                       O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | noFollow, 0666));
+                       O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow, 0666));
   if (fd.get() < 0) {
     // The directories are open already: a loop here is the refused link.
     if (noFollow != 0 && errno == ELOOP) {
       fileStop(kPathFileAccessError, "writing", name,
                "a symbolic link stands under its name, and it is not followed", site);
     }
+    if (errno == ENXIO) fileStop(kPathFileAccessError, "writing", name, notRegular("a FIFO"), site);
     openStop(errno, true, false, name, site);
   }
-  struct stat status;
-  if (fstat(fd.get(), &status) != 0) openStop(errno, true, false, name, site);
+  struct stat status = regularFileStatus(fd.get(), true, name, site);
   for (const auto& file : files_) {
     if (file && file->device == status.st_dev && file->inode == status.st_ino) {
       fileStop(kFileAlreadyOpen, "writing", name, "the same file is open as " + file->name, site);
     }
   }
-  auto file = std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino, name);
+  auto file =
+      std::make_unique<OpenFile>(fd.get(), true, status.st_dev, status.st_ino, name, location.path);
   fd.release();
-  if (S_ISREG(status.st_mode)) {
-    // Runs in one directory share the work file. Each writes it whole under an
-    // exclusive lock that its close releases, so the file is always one run's
-    // and never one run's bytes over the tail of another's. A file system
-    // without locks is written all the same.
-    while (flock(file->fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    // Written over from the start and cut to its new length when it is
-    // closed, not emptied now: a file system may write a file that was
-    // emptied and filled again to the disk when it is closed, and wait for
-    // that at the next emptying, which would cost a run on a small picture
-    // more than its conversion. The length is the one the lock's last holder
-    // left.
-    if (fstat(file->fd, &status) != 0) openStop(errno, true, false, name, site);
-    file->lengthBefore = status.st_size;
+  // Runs in one directory share the work file. Each writes it whole under an
+  // exclusive lock that its close releases, so the file is always one run's
+  // and never one run's bytes over the tail of another's. A file system
+  // without locks is written all the same.
+  if (!lockedInTime(file->fd)) {
+    fileStop(kPermissionDenied, "writing", name,
+             "another process holds the file locked and did not let it go within " +
+                 std::to_string(kLockWaitSeconds) + " seconds",
+             site);
   }
+  // Written over from the start and cut to its new length when it is closed,
+  // not emptied now: a file system may write a file that was emptied and
+  // filled again to the disk when it is closed, and wait for that at the next
+  // emptying, which would cost a run on a small picture more than its
+  // conversion. The length is the one the lock's last holder left.
+  if (fstat(file->fd, &status) != 0) openStop(errno, true, false, name, site);
+  file->lengthBefore = status.st_size;
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
+}
+
+std::string TextFiles::pathFound(int fileNumber) const {
+  return isOpen(fileNumber) ? files_[static_cast<std::size_t>(fileNumber)]->path : std::string();
 }
 
 void TextFiles::checkOpening(std::string_view name, int fileNumber, std::string_view activity,

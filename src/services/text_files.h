@@ -18,12 +18,23 @@ inline constexpr int kWorkFileNumber = 1;
 inline constexpr int kSourceFileNumber = 2;
 inline constexpr int kDisplayFileNumber = 5;
 
+// A name in the two spellings it is looked up by: as the user typed it, and
+// as the program spells it (letters in upper case). A name the program makes
+// has the one spelling.
+struct TypedName {
+  std::string_view typed;
+  std::string_view spelled;
+};
+
 // The open files of a run. main owns the one instance and passes it by reference.
 //
-// Names: "/" separates directories; each component is first looked up with its
-// exact spelling, then, failing that, as the first entry of its directory (in
-// byte order) that equals it with ASCII letters compared without case. A file
-// written over keeps its own spelling; a new file gets the name as given.
+// Names: "/" separates directories. Each component is looked up as typed,
+// then as the program spells it, then as every entry of its directory that
+// equals it with ASCII letters compared without case, in byte order; reading
+// takes the first of these below which the rest of the path resolves. A file
+// written over keeps its own spelling; a new file gets the name as spelled.
+// Only regular files are read and written: a FIFO, a device or a socket under
+// a name is refused before anything opens it.
 //
 // Lines: a CR ends a line, and a LF right after it belongs to that line end; a
 // LF is an ordinary character of the line, and so is a CR right after it; NUL
@@ -36,10 +47,15 @@ class TextFiles {
   TextFiles(const TextFiles&) = delete;
   TextFiles& operator=(const TextFiles&) = delete;
 
-  // Opens an existing file; reading starts at its first byte.
-  // Stops: "Bad file name or number", "File already open", "Bad file name",
-  // "Path not found", "Permission denied", "Path/File access error", "File not found".
-  void openForReading(std::string_view name, int fileNumber, CallSite site = CallSite::here());
+  // Opens an existing regular file; reading starts at its first byte.
+  // Stops: "Bad file name or number", "File already open", "Bad file name"
+  // (checked on the name as spelled), "Path not found", "Permission denied",
+  // "Path/File access error" (also for anything but a regular file), "Too
+  // many files" (no descriptor left), "File not found".
+  void openForReading(TypedName name, int fileNumber, CallSite site = CallSite::here());
+  void openForReading(std::string_view name, int fileNumber, CallSite site = CallSite::here()) {
+    openForReading(TypedName{name, name}, fileNumber, site);
+  }
 
   // Whether a symbolic link at the name's last component is followed. A file
   // of a fixed name in a shared directory is refused there: a link someone left
@@ -47,10 +63,14 @@ class TextFiles {
   enum class LastLink { kFollow, kRefuse };
 
   // Creates the file, or writes an existing one over from its beginning; the
-  // close cuts it to the bytes written.
+  // close cuts it to the bytes written. The file is held under an exclusive
+  // lock until it is closed: a run waits up to ten seconds for another
+  // process to let go of its lock on the file.
   // Stops: as openForReading, with "Too many files" where no file can be made,
-  // "File already open" when the same file is open under any number, and
-  // "Path/File access error" for a refused link, before anything is changed.
+  // "File already open" when the same file is open under any number,
+  // "Path/File access error" for a refused link and for anything but a
+  // regular file, and "Permission denied" when the wait for the lock runs
+  // out, each before anything is changed.
   void openForWriting(std::string_view name, int fileNumber, LastLink lastLink = LastLink::kFollow,
                       CallSite site = CallSite::here());
 
@@ -86,6 +106,9 @@ class TextFiles {
   void closeAllFilesQuietly() noexcept;
 
   bool isOpen(int fileNumber) const;
+  // The path by which the open file `fileNumber` was found, each component
+  // spelled as its directory holds it; empty when the number is not open.
+  std::string pathFound(int fileNumber) const;
 
  private:
   struct OpenFile;

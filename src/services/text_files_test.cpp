@@ -1,9 +1,11 @@
 #include "services/text_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -362,10 +364,34 @@ TEST(TextFiles, RefusesToWriteAFileThatIsOpen) {
   EXPECT_EQ(files.countLines(1), 0u);
 }
 
+// A limit on the size of every file this process writes, that refuses
+// writes past `bytes` as a full disk would, for as long as it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
 TEST(TextFiles, ReportsDiskFullAndClosesTheFile) {
   ScratchDir dir;
-  std::filesystem::create_symlink("/dev/full", dir.path() / "FULL.BBS");
   TextFiles files;
+  // One byte of each file fits.
+  const FileSizeLimit limit(1);
   files.openForWriting("FULL.BBS", 5);
   files.writeLine(5, "x");
   EXPECT_EQ(stopMessage([&] { files.closeFile(5); }), kDiskFull);
@@ -378,7 +404,7 @@ TEST(TextFiles, ReportsDiskFullAndClosesTheFile) {
   // Closing everything closes the healthy files too, then reports.
   files.openForWriting("FULL.BBS", 5);
   files.openForWriting("OK.TXT", 6);
-  files.writeText(5, "x");
+  files.writeText(5, "xx");
   files.writeText(6, "y");
   EXPECT_EQ(stopMessage([&] { files.closeAllFiles(); }), kDiskFull);
   EXPECT_FALSE(files.isOpen(5));
@@ -416,6 +442,52 @@ TEST(TextFiles, FindsNamesWithoutLetterCase) {
   }
   files.openForReading((dir.path() / "art/sub/deep.ans").string(), 1);
   EXPECT_EQ(nextLine(files, 1, spill), "deep");
+  EXPECT_EQ(files.pathFound(1), (dir.path() / "Art/Sub/Deep.Ans").string());
+}
+
+// A component is tried as typed, then as the program spells it, then as each
+// entry that equals it without case in byte order, going on to the next
+// where the rest of the path does not resolve below it.
+TEST(TextFiles, TakesTheFirstSpellingThatLeadsToTheFile) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.path() / "Art");
+  std::filesystem::create_directories(dir.path() / "ART");
+  dir.write("art/Pic.ans", "art Pic\r\n");
+  dir.write("art/pic.ans", "art pic\r\n");
+  dir.write("aRT/x/PIC.ANS", "aRT x\r\n");
+  dir.write("aRt/x/y/PIC.ANS", "aRt x y\r\n");
+  TextFiles files;
+  PaddedBuffer spill;
+  const struct {
+    const char* typed;
+    std::string firstLine;
+    const char* found;
+  } cases[] = {
+      {"art/pic.ans", "art pic", "art/pic.ans"},
+      {"art/Pic.ans", "art Pic", "art/Pic.ans"},
+      {"Art/pic.ans", "art pic", "art/pic.ans"},
+      {"ART/PIC.ANS", "art Pic", "art/Pic.ans"},
+      {"art/x/pic.ans", "aRT x", "aRT/x/PIC.ANS"},
+      {"art/X/Y/pic.ans", "aRt x y", "aRt/x/y/PIC.ANS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string spelled = c.typed;
+    for (char& letter : spelled) letter = static_cast<char>(std::toupper(letter));
+    files.openForReading(TypedName{c.typed, spelled}, 1);
+    EXPECT_EQ(nextLine(files, 1, spill), c.firstLine);
+    EXPECT_EQ(files.pathFound(1), c.found);
+    files.closeFile(1);
+  }
+  // Where nothing resolves, the report is the one the first candidates meet.
+  EXPECT_EQ(stopMessage([&] {
+              files.openForReading(TypedName{"aRT/x/no.ans", "ART/X/NO.ANS"}, 1);
+            }),
+            kFileNotFound);
+  EXPECT_EQ(stopMessage([&] {
+              files.openForReading(TypedName{"art/z/pic.ans", "ART/Z/PIC.ANS"}, 1);
+            }),
+            kPathNotFound);
 }
 
 TEST(TextFiles, WritesOverAFileUnderItsOwnSpelling) {

@@ -72,13 +72,30 @@ TEST(StopExplanation, SaysWhatTheRunWasDoingAndWhyItStopped) {
       {"a work file left as a link", "A", "Path/File access error",
        "tavik: writing EDIT1.TMP: a symbolic link stands under its name, and it is not followed",
        [] { fs::create_symlink("ELSEWHERE", "EDIT1.TMP"); }},
-      // Room for a few hundred bytes: the explanation fits, the work file does not.
+      {"a name with control bytes, shown escaped", "", "Bad file name",
+       "tavik: reading A\\033]0;X\\007\\033[2J.ANS: a name may hold no control character, none "
+       "of \"+,;<=>[]|*?, and a colon only after a drive letter",
+       [] {}, "a\033]0;x\a\033[2j.ans"},
+      // Room for a few hundred bytes: the explanation fits, the work file does
+      // not; the limit's signal does not end the run.
       {"no room for the work file", "A", "Disk full",
        "tavik: writing EDIT1.TMP: the disk took fewer bytes than were written", [] {}, "PIC.ANS",
-       "ulimit -f 1; trap '' XFSZ"},
-      {"no room for the display file", "A", "Disk full",
-       "tavik: writing PIC.BBS: No space left on device",
+       "ulimit -f 1"},
+      {"a display file that leads to a device", "A", "Path/File access error",
+       "tavik: writing PIC.BBS: the name leads to a character device, which is not a regular file",
        [] { fs::create_symlink("/dev/full", "PIC.BBS"); }},
+      {"a picture that leads to a device", "", "Path/File access error",
+       "tavik: reading DEV.ANS: the name leads to a character device, which is not a regular file",
+       [] { fs::create_symlink("/dev/null", "DEV.ANS"); }, "DEV.ANS"},
+      {"no descriptor left for a directory", "", "Too many files",
+       "tavik: reading SUB/DIR/PIC.ANS: Too many open files",
+       [] {
+         fs::create_directories("SUB/DIR");
+         std::ofstream("SUB/DIR/PIC.ANS") << "A";
+       },
+       "SUB/DIR/PIC.ANS",
+       // Descriptors the test runner left open would take the program's places.
+       "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

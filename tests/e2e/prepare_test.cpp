@@ -122,7 +122,8 @@ void writeArt(const std::string& name, int megabytes, std::size_t& rows) {
              std::string(79, static_cast<char>(0xB0 + rows % 3)) + "\033[0m\r\n";
     ++rows;
   }
-  block.resize(1u << 20, '\0');
+  // Carriage returns fill the block up without making rows.
+  block.resize(1u << 20, '\r');
   std::ofstream out(name, std::ios::binary);
   for (int i = 0; i < megabytes; ++i)
     out.write(block.data(), static_cast<std::streamsize>(block.size()));

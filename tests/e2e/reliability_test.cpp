@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,9 +188,9 @@ class StartedRun {
   pid_t pid_ = -1;
 };
 
-// No file may grow: every write fails as on a full disk (EFBIG, as the signal
-// the size limit raises is ignored).
-const std::string kNoRoomForFiles = "ulimit -f 0; trap '' XFSZ";
+// No file may grow: every write fails as on a full disk (EFBIG, as the
+// program ignores the signal the size limit raises).
+const std::string kNoRoomForFiles = "ulimit -f 0";
 
 TEST(FileFaults, EachPhaseStopsWithTheReportOfItsFailure) {
   const struct Case {
@@ -200,9 +203,6 @@ TEST(FileFaults, EachPhaseStopsWithTheReportOfItsFailure) {
   } cases[] = {
       {"the work file on a full disk", [](const ScratchDir&) {}, "PIC.ANS", "Disk full", "",
        kNoRoomForFiles},
-      {"the display file on a full disk",
-       [](const ScratchDir&) { fs::create_symlink("/dev/full", "PIC.BBS"); }, "PIC.ANS",
-       "Disk full", kPictureWorkFile.c_str()},
       {"a work file that is a directory",
        [](const ScratchDir&) { fs::create_directory("EDIT1.TMP"); }, "PIC.ANS",
        "Path/File access error", nullptr},
@@ -255,58 +255,140 @@ TEST(FileFaults, WorkFileLeftAsALinkIsRefusedAndItsTargetKept) {
   }
 }
 
-// The FIFO delivers one text to the counting pass and another to the
-// interpreting pass: the second pass meets the end of the data early.
-TEST(FileFaults, SourceThatShrinksBetweenThePassesStopsAtTheEndOfTheData) {
-  ScratchDir scratch;
-  ASSERT_EQ(mkfifo("SHRINK.ANS", 0600), 0);
-  struct stat fifo {};
-  ASSERT_EQ(stat("SHRINK.ANS", &fifo), 0);
-  StartedRun run({"SHRINK.ANS"}, "output");
-
-  // Opens the FIFO for writing once the program has it open for reading.
-  const auto openWriter = [&run]() {
-    int fd = -1;
-    waitFor([&] {
-      fd = open("SHRINK.ANS", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      return fd >= 0 || !run.running();
-    });
-    if (fd >= 0) fcntl(fd, F_SETFL, 0);
+// Anything but a regular file under a name the program reads or writes is
+// refused before it is opened for use: a FIFO would hold the run until
+// another process came (anyone who may write a shared directory could stall
+// every run there), a device would be read for ever. The thing stays as it
+// was, and no run waits.
+TEST(FileFaults, WhatIsNotARegularFileIsRefusedAtOnce) {
+  // A socket made in the scratch directory, held until the test ends.
+  const auto makeSocket = [](const char* name) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     return fd;
   };
-  const auto feed = [](int fd, const std::string& text) {
-    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
+  const struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* argument;
+    const char* thing;     // what is refused, which must stay what it was
+    const char* workFile;  // expected content; null: must not exist as a file
+  } cases[] = {
+      {"a FIFO at the work file", [] { mkfifo("EDIT1.TMP", 0600); }, "PIC.ANS", "EDIT1.TMP",
+       nullptr},
+      {"a FIFO at the display file", [] { mkfifo("PIC.BBS", 0600); }, "PIC.ANS", "PIC.BBS",
+       kPictureWorkFile.c_str()},
+      {"a display file that leads to a device", [] { fs::create_symlink("/dev/full", "PIC.BBS"); },
+       "PIC.ANS", "PIC.BBS", kPictureWorkFile.c_str()},
+      {"a FIFO picture", [] { mkfifo("FIFO.ANS", 0600); }, "FIFO.ANS", "FIFO.ANS", nullptr},
+      {"a picture that leads to an endless device",
+       [] { fs::create_symlink("/dev/zero", "ZERO.ANS"); }, "ZERO.ANS", "ZERO.ANS", nullptr},
+      {"a picture that leads to standard input",
+       [] { fs::create_symlink("/dev/stdin", "STDIN.ANS"); }, "STDIN.ANS", "STDIN.ANS", nullptr},
+      {"a socket picture", [&] { makeSocket("SOCKET.ANS"); }, "SOCKET.ANS", "SOCKET.ANS", nullptr},
   };
-  // Whether the program still holds the FIFO open (its first pass).
-  const auto holdsFifo = [&run, &fifo]() {
-    const std::string dir = "/proc/" + std::to_string(run.pid()) + "/fd";
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error)) {
-      struct stat target {};
-      if (stat(entry.path().c_str(), &target) == 0 && target.st_ino == fifo.st_ino &&
-          target.st_dev == fifo.st_dev)
-        return true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    scratch.write("PIC.ANS", kPicture);
+    c.prepare();
+    const fs::file_type before = fs::symlink_status(c.thing).type();
+    StartedRun run({c.argument}, "output");
+    const ProgramResult result = run.finish(nullptr, 20s);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(endsWithReport(result.output, "Path/File access error")) << result.output;
+    EXPECT_NE(result.errors.find("which is not a regular file"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(fs::symlink_status(c.thing).type(), before);
+    if (c.workFile == nullptr) {
+      EXPECT_FALSE(fs::is_regular_file("EDIT1.TMP"));
+    } else {
+      EXPECT_EQ(scratch.read("EDIT1.TMP"), c.workFile);
     }
-    return false;
-  };
+  }
+}
 
-  const int first = openWriter();
-  ASSERT_GE(first, 0) << "the counting pass never opened the source";
-  // The first pass cannot meet the end while the writer is open: wait until its
-  // open has returned, so that its close can be seen.
-  ASSERT_TRUE(waitFor([&] { return holdsFifo(); }));
-  feed(first, "\033[1;1HA\r\nB\r\nC\r\nD\r\nE\r\n");
-  ASSERT_TRUE(waitFor([&] { return !run.running() || !holdsFifo(); }));
-  const int second = openWriter();
-  ASSERT_GE(second, 0) << "the interpreting pass never opened the source";
-  feed(second, "\033[1;1HA\r\nB\r\n");
-
-  const ProgramResult result = run.finish(nullptr, 20s);
+// Runs in one directory take turns at the work file, but one that never lets
+// go (any user who may read the file can hold a lock on it) stalls a run for
+// a bounded time only: about ten seconds, then a fatal report.
+TEST(FileFaults, ALockHeldElsewhereIsWaitedForABoundedTime) {
+  ScratchDir scratch;
+  scratch.write("PIC.ANS", kPicture);
+  scratch.write("EDIT1.TMP", "theirs");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open("EDIT1.TMP", O_RDONLY);
+    if (fd < 0 || flock(fd, LOCK_SH) != 0) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other process could not lock the file";
+  close(ready[0]);
+  StartedRun run({"PIC.ANS"}, "output");
+  const ProgramResult result = run.finish(nullptr, 30s);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(endsWithReport(result.output, "Input past end of file")) << result.output;
-  EXPECT_FALSE(scratch.exists("EDIT1.TMP"));
-  EXPECT_FALSE(scratch.exists("SHRINK.BBS"));
+  EXPECT_TRUE(endsWithReport(result.output, "Permission denied")) << result.output;
+  EXPECT_NE(result.errors.find("holds the file locked"), std::string::npos) << result.errors;
+  EXPECT_EQ(scratch.read("EDIT1.TMP"), "theirs");
+  EXPECT_FALSE(scratch.exists("PIC.BBS"));
+}
+
+// A limit on the size of files must not end a run without a word: the files
+// report it as a full disk (above), and a preview redirected into a file is
+// cut where the limit stands while the conversion goes on and writes its
+// files, as when nobody reads the output.
+TEST(FileFaults, AFileSizeLimitCutsThePreviewAndTheRunGoesOn) {
+  ScratchDir scratch;
+  std::string picture;
+  for (int page = 0; page < 20; ++page) {
+    for (int row = 1; row <= 23; ++row)
+      picture += "\033[" + std::to_string(row) + ";1H" + std::string(79, 'A' + page % 26) + "\r\n";
+  }
+  scratch.write("BIG.ANS", picture);
+  // 20 blocks of 512 bytes: room for the files, not for the preview.
+  const ProgramResult result = runProgram({"BIG.ANS"}, "ulimit -f 20; exec >preview.txt");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(fs::file_size("preview.txt"), 20u * 512);
+  std::string display;
+  for (int row = 1; row <= 23; ++row) display += "@X07" + std::string(79, 'T') + "\r\n";
+  EXPECT_EQ(scratch.read("BIG.BBS"), display);
+}
+
+// Names are found whatever their letter case, but the name as typed comes
+// first, and a spelling that leads nowhere gives way to the next one.
+TEST(FileNames, TheNameAsTypedComesFirstAndADeadEndGivesWay) {
+  ScratchDir scratch;
+  fs::create_directory("Art");
+  scratch.write("art/pic.ans", "\033[1;1Hlower");
+  scratch.write("Pic.ans", "\033[1;1HUpper");
+  scratch.write("pic.ans", "\033[1;1Hlower");
+  scratch.write("edit1.tmp", "an earlier run's");
+  const struct {
+    const char* argument;
+    const char* display;
+  } cases[] = {{"art/pic.ans", "art/PIC.BBS"}, {"pic.ans", "PIC.BBS"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const ProgramResult result = runProgram({c.argument});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(scratch.read(c.display), "@X07lower\r\n");
+  }
+  EXPECT_TRUE(fs::is_empty("Art"));
+  EXPECT_FALSE(scratch.exists("EDIT1.TMP")) << "edit1.tmp is the work file, in any case";
+  EXPECT_EQ(scratch.read("edit1.tmp"),
+            workFileWith(1, "@X07lower" + std::string(74, ' ') + "@X07"));
 }
 
 TEST(FileFaults, FilesThePermissionsRefuseStopTheRun) {
