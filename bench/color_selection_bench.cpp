@@ -30,7 +30,7 @@ void applyAll(benchmark::State& state, const std::vector<std::string_view>& text
 // change they make to any pen, which the scan remembers and applies after.
 void changeAll(benchmark::State& state, const std::vector<std::string_view>& texts) {
   for (auto _ : state) {
-    for (const std::string_view text : texts) benchmark::DoNotOptimize(LineScanner::changeOf(text));
+    for (const std::string_view text : texts) benchmark::DoNotOptimize(penChangeOf(text));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
 }

@@ -37,8 +37,11 @@ void showUnknownCode(double value, Piece piece, Console& console) {
   fatalStop(kStopMessage, std::move(context));
 }
 
-// The console colour of ANSI colour 0-7, flag off or on.
-int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (bright ? 8 : 0); }
+// The PC colour of ANSI colour 0-7, in its bright form when the flag is on.
+int pcColorOf(int ansiColor, bool bright) {
+  const int color = pcColorOfAnsi(ansiColor);
+  return bright ? brightened(color) : color;
+}
 
 // One piece of any value, compared exactly: 31.5 is no colour code. False,
 // with the pen unchanged, for a value that is no code with a meaning. It and
@@ -53,9 +56,10 @@ int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (
     case 0:
       pen.bold = false;
       pen.blink = false;
+      // Before the last piece, 0 is bright white on black.
       if (piece == Piece::kMiddle) {
-        pen.foreground = 15;
-        pen.background = 0;
+        pen.foreground = brightened(kDefaultForeground);
+        pen.background = kDefaultBackground;
       }
       return true;
     case 1:
@@ -72,7 +76,7 @@ int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (
     case 35:
     case 36:
     case 37:
-      pen.foreground = tableColor(code - 30, pen.bold);
+      pen.foreground = pcColorOf(code - 30, pen.bold);
       return true;
     case 40:
     case 41:
@@ -82,7 +86,7 @@ int tableColor(int ansiColor, bool bright) { return pcColorOfAnsi(ansiColor) + (
     case 45:
     case 46:
     case 47:
-      pen.background = tableColor(code - 40, pen.blink);
+      pen.background = pcColorOf(code - 40, pen.blink);
       return true;
     default:
       return false;
@@ -99,16 +103,11 @@ struct PieceValue {
 [[gnu::always_inline]] inline PieceValue pieceAt(std::string_view parameters, std::size_t start) {
   // A piece of a few plain digits (or none), as nearly every piece is, is the
   // whole number numericValue would read from it.
-  constexpr std::size_t kExactDigits = 15;
-  std::uint64_t whole = 0;
-  std::size_t index = start;
-  while (index < parameters.size() && index - start < kExactDigits && parameters[index] >= '0' &&
-         parameters[index] <= '9') {
-    whole = whole * 10 + static_cast<std::uint64_t>(parameters[index] - '0');
-    ++index;
-  }
-  if (index == parameters.size()) return {static_cast<double>(whole), std::string_view::npos};
-  if (parameters[index] == ';') return {static_cast<double>(whole), index};
+  const LeadingDigits digits = leadingDigits(parameters, start);
+  const std::size_t index = digits.end;
+  const auto whole = static_cast<double>(digits.value);
+  if (index == parameters.size()) return {whole, std::string_view::npos};
+  if (parameters[index] == ';') return {whole, index};
   const std::size_t semicolon = parameters.find(';', index);
   const std::size_t end = semicolon == std::string_view::npos ? parameters.size() : semicolon;
   return {numericValue(parameters.substr(start, end - start)), semicolon};
@@ -126,9 +125,10 @@ bool walkColorSelection(std::string_view parameters, Pen& pen, Unknown&& unknown
     // Without a ";", the text is its one piece, whose value pieceAt reads
     // fastest.
     const PieceValue whole = pieceAt(parameters, 0);
-    const double value = whole.end == std::string_view::npos ? whole.value : numericValue(parameters);
+    const double value =
+        whole.end == std::string_view::npos ? whole.value : numericValue(parameters);
     if (value == 0) {
-      pen = Pen{7, 0, false, false};
+      pen = Pen{};
       return true;
     }
     return applyPiece(value, Piece::kLast, pen) || unknown(value, Piece::kLast);

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "ansi/color_selection.h"
+#include "services/ascii.h"
 #include "services/numbers.h"
+#include "services/pc_text.h"
 
 namespace tavik {
 
@@ -58,9 +60,9 @@ void cursorPosition(std::string_view parameters, ScreenModel& model, Console& co
 void home(ScreenModel& model, Console& console) {
   model.cursor.row = 1;
   model.cursor.column = 1;
-  model.pen.foreground = 7;
-  model.pen.background = 0;
-  console.setConsoleColors(7, 0);
+  model.pen.foreground = kDefaultForeground;
+  model.pen.background = kDefaultBackground;
+  console.setConsoleColors(kDefaultForeground, kDefaultBackground);
   console.placeConsoleCursor(1, 1);
 }
 
@@ -74,8 +76,7 @@ std::string readableSequence(std::string_view sequence) {
     if (byte == 0x1B) {
       text += "ESC";
     } else if (byte < 0x20 || byte > 0x7E) {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      text += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+      text += {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
     } else {
       text += static_cast<char>(byte);
     }

@@ -13,9 +13,6 @@ namespace tavik {
 
 namespace {
 
-using PackedPen = LineScanner::PackedPen;
-using PenChange = LineScanner::PenChange;
-
 // One glyph through every check in turn, for a cursor anywhere.
 void drawGlyph(char glyph, ScreenModel& model, Console& console) {
   // The row is rounded first, so that its failure is the one reported.
@@ -25,7 +22,7 @@ void drawGlyph(char glyph, ScreenModel& model, Console& console) {
   console.setConsoleColors(model.pen.foreground, model.pen.background);
   console.printText(std::string_view(&glyph, 1));
   model.putGlyph(static_cast<unsigned char>(glyph));
-  model.cursor.column = columnAfter(model.cursor.column);
+  model.cursor.column = cursorColumnAfterGlyph(model.cursor.column);
 }
 
 // One glyph as drawGlyph draws it, with the explanation of a stop: only a
@@ -46,25 +43,16 @@ void drawGlyphExplained(char glyph, ScreenModel& model, Console& console) {
 
 constexpr char kEscape = '\033';
 
-constexpr PackedPen packPen(const Pen& pen) {
-  return attributeOf(pen.foreground, pen.background) |
-         static_cast<PackedPen>((pen.bold ? 2 : 0) + (pen.blink ? 1 : 0)) << 8;
-}
-
-constexpr Pen unpackPen(PackedPen packed) {
-  return Pen{static_cast<int>(packed & 0x0F), static_cast<int>(packed >> 4 & 0x0F),
-             (packed >> 9 & 1) != 0, (packed >> 8 & 1) != 0};
-}
-
 // A run of glyphs in the colours of `pen`, from a cell of the grid on a row
 // that the console takes: what drawGlyph does for each glyph in
 // turn, where none of the checks can stop, since the console takes every
 // column 1-80 on a row it takes. Returns the column after the run.
 int drawRun(int row, int column, PaddedText run, PackedPen pen, ScreenModel& model,
             Console& console) {
-  console.setConsoleColors(static_cast<int>(pen & 0x0F), static_cast<int>(pen >> 4 & 0x0F));
+  const auto colors = static_cast<ColorByte>(pen);
+  console.setConsoleColors(foregroundOf(colors), backgroundOf(colors));
   console.printGlyphsAt(row, column, kGridColumns, run);
-  model.putGlyphs(row, column, run, static_cast<unsigned char>(pen));
+  model.putGlyphs(row, column, run, colors);
   return columnAfter(column, run.size());
 }
 
@@ -105,18 +93,6 @@ std::size_t digitsAndSemicolonsAt(const char* text) {
   return block::lowestBit(~block::digitOrSemicolonMask(text) | (std::uint32_t{1} << block::kSize));
 }
 
-// The slot of a text among 2 to the `slotBits` remembered ones: the top bits
-// of a product, since a bit of a product depends only on the factor's
-// bits at and below it. The fold first brings the last bytes of a text into
-// the low half, where the digits and ";" of texts such as "45;35;31" and
-// "45;35;32" differ.
-std::size_t slotOf(const block::Words& text, int slotBits) {
-  std::uint64_t mixed = text.low ^ (text.high * 0x9E3779B97F4A7C15u);
-  mixed ^= mixed >> 32;
-  mixed *= 0xD6E8FEB86659FD93u;
-  return static_cast<std::size_t>(mixed >> (64 - slotBits));
-}
-
 // The value of 1 to 4 decimal digits from `from` to `to`; -1 for any other
 // text (none, more digits, or a ";"), which the general way reads.
 int fourDigitValue(const char* from, const char* to) {
@@ -130,68 +106,7 @@ int fourDigitValue(const char* from, const char* to) {
   return value;
 }
 
-// What the colour selection `text` does to any pen, worked out by applying it
-// to a pen with each pair of flags: a colour it leaves unset is one it keeps.
-// Empty for a text with a code that has no meaning.
-std::optional<PenChange> changeOf(std::string_view text) {
-  constexpr int kUnset = -1;
-  PenChange change{};
-  for (int flags = 0; flags < 4; ++flags) {
-    Pen probe{kUnset, kUnset, flags >= 2, flags % 2 == 1};
-    if (!applyKnownColorSelection(text, probe)) return std::nullopt;
-    const bool keepsForeground = probe.foreground == kUnset;
-    const bool keepsBackground = probe.background == kUnset;
-    // Which colours a selection sets depends on its codes alone, not on the flags.
-    change.kept = (keepsForeground ? 0x0Fu : 0u) | (keepsBackground ? 0xF0u : 0u);
-    change.outcomes[flags] =
-        packPen(Pen{keepsForeground ? 0 : probe.foreground, keepsBackground ? 0 : probe.background,
-                    probe.bold, probe.blink});
-  }
-  return change;
-}
-
 }  // namespace
-
-LineScanner::LineScanner()
-    : known_(static_cast<KnownSelection*>(std::calloc(kKnownSelections, sizeof(KnownSelection)))) {
-  if (!known_) throw std::bad_alloc();
-}
-
-std::optional<LineScanner::PenChange> LineScanner::changeOf(std::string_view text) {
-  return tavik::changeOf(text);
-}
-
-LineScanner::PackedPen LineScanner::applySelection(const char* text, std::size_t length,
-                                                   PackedPen pen) {
-  const block::Words key = keyOf(text, length);
-  const KnownSelection& known = known_[slotOf(key, kKnownSelectionBits)];
-  if (((known.text.low ^ key.low) | (known.text.high ^ key.high)) == 0) {
-    return known.change.applyTo(pen);
-  }
-  return learnSelection(key, std::string_view(text, length), pen);
-}
-
-LineScanner::PackedPen LineScanner::learnSelection(const block::Words& key, std::string_view text,
-                                                   PackedPen pen) {
-  // Open addressing over a few slots: a text sits in its own slot or in one of
-  // the next ones. A text that finds them all taken is applied without being
-  // remembered.
-  std::size_t slot = slotOf(key, kKnownSelectionBits);
-  for (std::size_t probe = 0; probe < kSlotsPerText; ++probe) {
-    KnownSelection& known = known_[slot];
-    if (known.text == key) return known.change.applyTo(pen);
-    if (known.text == kFree) {
-      const std::optional<PenChange> change = changeOf(text);
-      if (!change) return kUnknownCode;
-      known = {key, *change};
-      return change->applyTo(pen);
-    }
-    slot = (slot + 1) & (kKnownSelections - 1);
-  }
-  Pen unpacked = unpackPen(pen);
-  if (!applyKnownColorSelection(text, unpacked)) return kUnknownCode;
-  return packPen(unpacked);
-}
 
 const char* LineScanner::scanCommonCases(const char* at, PaddedText line, ScreenModel& model,
                                          Console& console) {
@@ -232,8 +147,8 @@ const char* LineScanner::scanCommonCases(const char* at, PaddedText line, Screen
     const char* const final = text + length;
     if ((length == block::kSize) | (final >= end)) break;
     if (*final == 'm') {
-      const PackedPen changed = applySelection(text, length, pen);
-      if (changed == kUnknownCode) break;
+      const PackedPen changed = known_.apply(text, length, pen);
+      if (changed == KnownSelections::kUnknownCode) break;
       pen = changed;
     } else if (*final == 'H') {
       const auto* semicolon = static_cast<const char*>(std::memchr(text, ';', length));
@@ -285,31 +200,6 @@ void LineScanner::scanLine(PaddedText line, ScreenModel& model, Console& console
     // The common cases never stop: the stop came from the sequence or glyph at `at`.
     explain(stop, [&](StopContext& context) {
       context.position = static_cast<std::size_t>(at - line.data()) + 1;
-    });
-    throw;
-  }
-}
-
-void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files) {
-  files.openForReading(name, kSourceFileNumber);
-  const std::size_t lineCount = files.countLines(kSourceFileNumber);
-  files.closeFile(kSourceFileNumber);
-
-  // The second pass meets exactly the lines the first one counted, so it reads
-  // without testing for the end; the file stays open for the writers' final close.
-  files.openForReading(name, kSourceFileNumber);
-  LineScanner scanner;
-  PaddedBuffer spill;  // lines that do not lie whole in the read buffer
-  std::size_t line = 0;
-  try {
-    for (; line < lineCount; ++line) {
-      scanner.scanLine(files.readLine(kSourceFileNumber, spill), model, console);
-    }
-  } catch (FatalStop& stop) {
-    explain(stop, [&](StopContext& context) {
-      if (context.activity.empty()) context.activity = "interpreting";
-      if (context.file.empty()) context.file = name.spelled;
-      context.line = line + 1;
     });
     throw;
   }

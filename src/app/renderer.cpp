@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/cp437.h"
+#include "services/pc_text.h"
 
 namespace tavik {
 
@@ -19,20 +20,19 @@ constexpr std::string_view kResetRegion = "\0337\033[r\0338";
 constexpr int kEventsPerClockCheck = 256;
 constexpr auto kFlushInterval = std::chrono::milliseconds(20);
 
-// The PC colours 0-7 (black, blue, green, cyan, red, magenta, brown, grey) in
-// the terminal's ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int foregroundCode(int color) { return (color < 8 ? 30 : 90) + kAnsiColor[color % 8]; }
-int backgroundCode(int background) { return 40 + kAnsiColor[background]; }
-
-bool isBlank(unsigned char byte) { return cp437Glyph(byte) == " "; }
+// The terminal's codes for PC colour `color` (0-15) as a foreground, the
+// bright ones among the terminal's bright colours, and for `background` (0-7):
+// the ANSI colour of a PC colour is its own mapping again.
+int foregroundCode(int color) {
+  return (isBright(color) ? 90 : 30) + pcColorOfAnsi(baseColor(color));
+}
+int backgroundCode(int background) { return 40 + pcColorOfAnsi(background); }
 
 // Whether two cells look alike on the terminal: a blank shows only its
 // background, and a background shows modulo 8.
 bool looksAlike(const ConsoleCell& a, const ConsoleCell& b) {
-  if (a.background % 8 != b.background % 8) return false;
-  if (isBlank(a.byte) && isBlank(b.byte)) return true;
+  if (baseColor(a.background) != baseColor(b.background)) return false;
+  if (isBlankGlyph(a.byte) && isBlankGlyph(b.byte)) return true;
   return a.byte == b.byte && a.foreground == b.foreground;
 }
 
@@ -213,13 +213,14 @@ void Renderer::moveTo(int row, int column) {
 }
 
 void Renderer::setAttributes(const ConsoleCell& shown) {
-  const Attributes wanted{shown.foreground % 16, shown.background % 8, shown.foreground >= 16};
+  const Attributes wanted{shown.foreground % 16, baseColor(shown.background),
+                          shown.foreground >= 16};
   std::string parameters;
   const auto add = [&parameters](int value) {
     if (!parameters.empty()) parameters += ';';
     parameters += std::to_string(value);
   };
-  const bool blankOnly = isBlank(shown.byte);
+  const bool blankOnly = isBlankGlyph(shown.byte);
   if (!attributesKnown_) {
     add(0);
     add(foregroundCode(wanted.color));

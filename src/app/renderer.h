@@ -55,8 +55,8 @@ class Renderer final : public ConsoleSink {
 
  private:
   struct Attributes {
-    int color = 7;       // 0-15
-    int background = 0;  // 0-7
+    int color = kDefaultForeground;       // 0-15
+    int background = kDefaultBackground;  // 0-7
     bool blink = false;
   };
 

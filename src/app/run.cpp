@@ -8,6 +8,7 @@
 #include "bbs/display_file.h"
 #include "bbs/work_file.h"
 #include "screen/screen_model.h"
+#include "services/ascii.h"
 #include "services/numbers.h"
 
 namespace tavik {
@@ -23,8 +24,6 @@ constexpr std::string_view kUsageText[] = {
     "ANSI File Must be in 79 Column format or program will go goofey.",
     "Please read The TAVIK Documentation for more Information.",
 };
-
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "Done." at the cursor, in light cyan, inside the window of the grid's rows.
 // A cursor the console cannot take there (row 24, a column past 80, a value
@@ -71,6 +70,31 @@ MemoryReserve::~MemoryReserve() {
   memoryReserve = nullptr;
 }
 
+void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files) {
+  files.openForReading(name, kSourceFileNumber);
+  const std::size_t lineCount = files.countLines(kSourceFileNumber);
+  files.closeFile(kSourceFileNumber);
+
+  // The second pass meets exactly the lines the first one counted, so it reads
+  // without testing for the end; the file stays open for the writers' final close.
+  files.openForReading(name, kSourceFileNumber);
+  LineScanner scanner;
+  PaddedBuffer spill;  // lines that do not lie whole in the read buffer
+  std::size_t line = 0;
+  try {
+    for (; line < lineCount; ++line) {
+      scanner.scanLine(files.readLine(kSourceFileNumber, spill), model, console);
+    }
+  } catch (FatalStop& stop) {
+    explain(stop, [&](StopContext& context) {
+      if (context.activity.empty()) context.activity = "interpreting";
+      if (context.file.empty()) context.file = name.spelled;
+      context.line = line + 1;
+    });
+    throw;
+  }
+}
+
 std::string typedName(int argc, const char* const* argv) {
   std::string tail;
   for (int index = 1; index < argc; ++index) {
@@ -85,16 +109,14 @@ std::string typedName(int argc, const char* const* argv) {
 
 std::string commandText(std::string_view typedName) {
   std::string text;
-  for (const char c : typedName) text += upperCase(c);
+  for (const char c : typedName) text += toAsciiUpper(c);
   return text;
 }
 
 bool passesArgumentCheck(std::string_view commandText) {
   const std::string_view last =
       commandText.substr(commandText.size() < 4 ? 0 : commandText.size() - 4);
-  std::string upper;
-  for (const char c : last) upper += upperCase(c);
-  return upper == ".ANS";
+  return equalIgnoringAsciiCase(last, ".ANS");
 }
 
 std::string displayFileName(std::string_view commandText) {

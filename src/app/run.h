@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/screen_model.h"
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/text_files.h"
@@ -37,6 +38,12 @@ std::string displayFileName(std::string_view commandText);
 // directory part of `picturePath`, the path by which the picture was opened,
 // then the last component of `displayName`.
 std::string displayFileBeside(std::string_view picturePath, std::string_view displayName);
+
+// The counting pass (lines counted up to the end of the data) and the
+// interpreting pass (exactly that many lines read again and scanned) over
+// the picture `name`, as file number 2, which is left open. Stops as the
+// file operations, the console and the control sequences do.
+void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files);
 
 // One run on the name as typed: the usage text (exit 2) when its command text
 // does not name a ".ANS" file; otherwise the conversion to "EDIT1.TMP" and

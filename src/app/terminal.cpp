@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "services/write_all.h"
+
 namespace tavik {
 
 namespace {
@@ -40,17 +42,6 @@ enum KeyboardUse : int { kKeyboardAsFound, kKeyboardQuiet, kKeyboardPrompt };
 
 // SIGQUIT and SIGTSTP are the keyboard's too (Ctrl-\, Ctrl-Z).
 constexpr int kRestoredSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-
-// Writes all of `bytes` to `fd`, giving up on a refusal. Async-signal-safe.
-void writeAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
 
 void publishRestore(std::string_view restore) {
   // CAN first: it ends a control sequence that a signal may have cut short.

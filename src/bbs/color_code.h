@@ -8,10 +8,9 @@
 
 namespace tavik {
 
-// The colours a cell is coded with: the background in the high four bits, the
-// foreground in the low four, as the code spells them. Two cells get the same
+// The colours a cell is coded with, as a colour byte. Two cells get the same
 // code exactly when they get the same coded colours.
-using CodedColors = unsigned char;
+using CodedColors = ColorByte;
 
 // The coded colours of the cell at row 1-23, column 1-79. Board software reads
 // "@X00" and "@XFF" as "save colour" and "restore colour", so a cell that would

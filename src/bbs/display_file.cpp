@@ -1,10 +1,10 @@
 #include "bbs/display_file.h"
 
+#include "services/board_codes.h"
+
 namespace tavik {
 
 namespace {
-
-constexpr std::string_view kDefaultCode = "@X07";
 
 std::string_view withoutTrailingSpaces(std::string_view text) {
   const auto last = text.find_last_not_of(' ');
@@ -19,8 +19,8 @@ std::string_view withoutSurroundingSpaces(std::string_view text) {
 
 // The row text of a row whose cells are all spaces in 7 on 0.
 const std::string& blankRowText() {
-  static const std::string text =
-      std::string(kDefaultCode) + std::string(kGridColumns, ' ') + std::string(kDefaultCode);
+  static const std::string text = std::string(kDefaultColorCode) + std::string(kGridColumns, ' ') +
+                                  std::string(kDefaultColorCode);
   return text;
 }
 
@@ -39,17 +39,18 @@ int lastContentRow(const RowTexts& rows) {
 std::string displayLine(std::string_view rowText) {
   std::string_view line = withoutTrailingSpaces(rowText);
   // Every row text ends in its line-end code; a shorter text has nothing to keep.
-  if (line.size() < kDefaultCode.size()) return {};
-  line.remove_suffix(kDefaultCode.size());
+  if (line.size() < kDefaultColorCode.size()) return {};
+  line.remove_suffix(kDefaultColorCode.size());
   const std::string_view trimmed = withoutTrailingSpaces(line);
   // A final switch back to the default colours goes with the blanks before it;
   // only once, so blanks in another colour before it stay.
-  if (trimmed.ends_with(kDefaultCode)) {
-    return std::string(trimmed.substr(0, trimmed.size() - kDefaultCode.size()));
+  if (trimmed.ends_with(kDefaultColorCode)) {
+    return std::string(trimmed.substr(0, trimmed.size() - kDefaultColorCode.size()));
   }
   // A row of blanks under a single code keeps them: they carry its colour.
-  const bool singleCodeOfBlanks = line.size() == 4 + kGridColumns &&
-                                  line.substr(4).find_first_not_of(' ') == std::string_view::npos;
+  const bool singleCodeOfBlanks =
+      line.size() == kColorCodeLength + kGridColumns &&
+      line.substr(kColorCodeLength).find_first_not_of(' ') == std::string_view::npos;
   return std::string(singleCodeOfBlanks ? line : trimmed);
 }
 

@@ -1,14 +1,14 @@
 #include "bbs/work_file.h"
 
 #include "bbs/color_code.h"
+#include "services/board_codes.h"
 
 namespace tavik {
 
 namespace {
 
-constexpr std::string_view kLineEndCode = "@X07";
 // A code before every glyph, then the line-end code.
-constexpr std::size_t kLongestRowText = kGridColumns * 5 + 4;
+constexpr std::size_t kLongestRowText = kGridColumns * (kColorCodeLength + 1) + kColorCodeLength;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ std::string workFileLine(const ScreenModel& model, int row) {
     line += static_cast<char>(model.cellAt(row, column).glyph);
     previous = colors;
   }
-  line += kLineEndCode;
+  line += kDefaultColorCode;
   return line;
 }
 

@@ -216,9 +216,13 @@ TEST(RenderingModel, CountsWhatPagesCannotShow) {
       {"overwritten in column 80", "\033[1;80HX\033[1;80H ", 80, 0, 0},
       {"wider canvas, drawn past column 80", "\033[1;90HX\033[1;81H\033[41m\033[K", 100, 21, 0},
       {"the last row kept", "\033[9999HA", 80, 0, 0},
-      {"rows past the limit", "\033[9999HA\n\nB\033[10005H ", 80, 0, 6},
-      {"rows far past the limit", "\033[2147483647B\033[2147483647BX", 80, 0,
-       2LL * 2147483647 + 1 - 9999},
+      {"rows past the limit that held content",
+       "\033[9999HA\n\nB\033[10005H \033[10007H\033[41m\033[K", 80, 0, 2},
+      {"a row past the limit drawn on again counts once",
+       "\033[10001HA\033[10002HB\033[10001HC\033[10002HD", 80, 0, 2},
+      {"rows far past the limit", "top\r\n\033[99999999999Bx\033[2147483647B\033[2147483647BX", 80,
+       0, 2},
+      {"blank cells past the limit hold nothing", "\033[10001H\0\0 \t\033[K"s, 80, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -108,8 +108,7 @@ void Canvas::eraseInDisplay(int mode) {
     eraseInLine(0);
   } else if (mode == 1) {
     const int above = static_cast<int>(std::min<std::int64_t>(row_ - 1, rows()));
-    std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(offset(above + 1, 1)),
-              kBlank);
+    setCells(0, offset(above + 1, 1), kBlank);
     eraseInLine(1);
   } else if (mode == 2) {
     removeRowsBelow(0);
@@ -139,44 +138,62 @@ std::int64_t Canvas::cellsPastColumn79() const {
   return count;
 }
 
-std::int64_t Canvas::rowsPastLimit() const {
-  return lastRowPastLimit_ == 0 ? 0 : lastRowPastLimit_ - kCanvasRows;
+void Canvas::contentPastLimit(std::int64_t row) {
+  if (row <= deepestRowPastLimit_) return;
+  deepestRowPastLimit_ = row;
+  ++rowsPastLimit_;
+  ++changes_;
 }
 
 void Canvas::put(std::int64_t row, int column, CanvasCell cell) {
   if (row > kCanvasRows) {
-    lastRowPastLimit_ = std::max(lastRowPastLimit_, row);
+    if (cell.hasContent()) contentPastLimit(row);
     return;
   }
   if (column > kKeptColumns) {
-    if (cell.hasContent()) ++cellsPastKeptColumns_;
+    if (cell.hasContent()) {
+      ++cellsPastKeptColumns_;
+      ++changes_;
+    }
     return;
   }
   growTo(static_cast<int>(row));
-  cells_[offset(static_cast<int>(row), column)] = cell;
+  CanvasCell& kept = cells_[offset(static_cast<int>(row), column)];
+  if (kept == cell) return;
+  kept = cell;
+  ++changes_;
 }
 
 void Canvas::fill(int first, int last, CanvasCell cell) {
   // Blank cells are what an untouched row holds: they make no row.
   if (row_ > rows() && !cell.hasContent()) return;
   if (row_ > kCanvasRows) {
-    lastRowPastLimit_ = std::max(lastRowPastLimit_, row_);
+    contentPastLimit(row_);
     return;
   }
   if (last > kKeptColumns && cell.hasContent()) {
     cellsPastKeptColumns_ += last - std::max(first, kKeptColumns + 1) + 1;
+    ++changes_;
   }
   last = std::min(last, kKeptColumns);
   const int row = static_cast<int>(row_);
   growTo(row);
   if (first > last) return;
-  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(offset(row, first)),
-            cells_.begin() + static_cast<std::ptrdiff_t>(offset(row, last)) + 1, cell);
+  setCells(offset(row, first), offset(row, last) + 1, cell);
+}
+
+void Canvas::setCells(std::size_t first, std::size_t end, CanvasCell cell) {
+  const auto begin = cells_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto stop = cells_.begin() + static_cast<std::ptrdiff_t>(end);
+  if (std::all_of(begin, stop, [cell](CanvasCell kept) { return kept == cell; })) return;
+  std::fill(begin, stop, cell);
+  ++changes_;
 }
 
 void Canvas::removeRowsBelow(std::int64_t row) {
   if (row >= rows()) return;
   cells_.resize(offset(static_cast<int>(row) + 1, 1));
+  ++changes_;
 }
 
 void Canvas::growTo(int row) {
@@ -188,6 +205,7 @@ void Canvas::growTo(int row) {
     cells_.reserve(std::min(std::max(cells, 2 * cells_.capacity()), kAllCells));
   }
   cells_.resize(cells, kBlank);
+  ++changes_;
 }
 
 }  // namespace tavik

@@ -97,9 +97,17 @@ class Canvas {
   CanvasCell cellAt(int row, int column) const;
   // What the pages cannot show: the cells of column 80 that hold content, and
   // the cells with content drawn past it on a wider canvas (counted as they are
-  // drawn, since they are not kept); the rows past row 9,999 drawn on.
+  // drawn, since they are not kept); the rows past row 9,999 that content was
+  // drawn or erased on. Those rows are not kept either: a row counts when
+  // content lands on it below every row counted before, so the count never
+  // exceeds the rows that held content, and is exact for art drawn downwards.
   std::int64_t cellsPastColumn79() const;
-  std::int64_t rowsPastLimit() const;
+  std::int64_t rowsPastLimit() const { return rowsPastLimit_; }
+
+  // A number that grows each time the canvas changes what its pages show (a
+  // cell of rows 1-9,999 or the height) or what it counts of what they cannot
+  // show; cursor moves change nothing. For telling input that does nothing.
+  std::uint64_t changes() const { return changes_; }
 
   std::int64_t cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
@@ -114,8 +122,12 @@ class Canvas {
   }
   void nextRow();
   void put(std::int64_t row, int column, CanvasCell cell);
+  // Counts `row`, past the limit, for content drawn on it.
+  void contentPastLimit(std::int64_t row);
   // Sets columns `first` to `last` of the cursor's row to `cell`.
   void fill(int first, int last, CanvasCell cell);
+  // Sets the kept cells from index `first` to before `end` to `cell`.
+  void setCells(std::size_t first, std::size_t end, CanvasCell cell);
   void removeRowsBelow(std::int64_t row);
   // Makes rows up to `row` part of the picture.
   void growTo(int row);
@@ -130,7 +142,9 @@ class Canvas {
   // rows() rows of kKeptColumns cells.
   std::vector<CanvasCell> cells_;
   std::int64_t cellsPastKeptColumns_ = 0;
-  std::int64_t lastRowPastLimit_ = 0;
+  std::int64_t rowsPastLimit_ = 0;
+  std::int64_t deepestRowPastLimit_ = 0;  // the last row counted; 0 before any
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace tavik

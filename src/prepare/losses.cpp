@@ -40,6 +40,12 @@ std::string lossesText(const Losses& losses) {
     part("wrote " + counted(losses.lookAlikes, "glyph") +
          " of BEL and BS as their look-alikes 249 and 219");
   }
+  if (losses.stoppedAfter != 0) {
+    part("stopped reading after " + counted(losses.stoppedAfter, "byte") +
+         (losses.unchangedAtStop != 0
+              ? ", the last " + std::to_string(losses.unchangedAtStop) + " of which changed nothing"
+              : ", the most that is read of a picture"));
+  }
   return text;
 }
 

@@ -1,5 +1,8 @@
 #include "prepare/pages.h"
 
+#include <algorithm>
+
+#include "services/file_names.h"
 #include "services/pc_text.h"
 
 namespace tavik {
@@ -133,8 +136,15 @@ std::string pageStem(std::string_view picturePath) {
   std::string stem(slash == std::string_view::npos ? picturePath : picturePath.substr(slash + 1));
   const std::size_t dot = stem.rfind('.');
   if (dot != std::string::npos && dot > 0) stem.resize(dot);
-  for (char& c : stem) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // tavik skips the blanks a name starts with, which would name another file.
+  const std::size_t leadingSpaces = std::min(stem.find_first_not_of(' '), stem.size());
+  for (std::size_t index = 0; index < stem.size(); ++index) {
+    const auto byte = static_cast<unsigned char>(stem[index]);
+    if (byte >= 'a' && byte <= 'z') {
+      stem[index] = static_cast<char>(byte - 'a' + 'A');
+    } else if (!isNameByte(byte) || isControlByte(byte) || index < leadingSpaces) {
+      stem[index] = '_';
+    }
   }
   return stem;
 }

@@ -50,7 +50,10 @@ std::string pageText(const Canvas& canvas, int page);
 std::vector<std::string> boardCodesIn(std::string_view glyphs);
 
 // The name of the pages of a picture: its file name without directory and
-// without its last extension, in upper case ("art/Cool.ans" gives "COOL").
+// without its last extension, in upper case ("art/Cool.ans" gives "COOL"),
+// holding only what tavik takes in a name and a terminal shows as itself:
+// every other byte, and each space the name starts with, becomes "_"
+// ("pic[1].ans" gives "PIC_1_").
 std::string pageStem(std::string_view picturePath);
 // "STEM-P01.ANS" ... "STEM-P99.ANS", "STEM-P100.ANS" ...
 std::string pageFileName(std::string_view stem, int page);

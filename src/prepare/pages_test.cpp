@@ -5,6 +5,7 @@
 #include <string>
 
 #include "prepare/art_parser.h"
+#include "services/file_names.h"
 
 namespace tavik {
 namespace {
@@ -169,6 +170,30 @@ TEST(PageNames, StemInUpperCaseAndTwoDigitsOrMore) {
   EXPECT_EQ(pageFileName("ART", 1), "ART-P01.ANS");
   EXPECT_EQ(pageFileName("ART", 99), "ART-P99.ANS");
   EXPECT_EQ(pageFileName("ART", 100), "ART-P100.ANS");
+}
+
+TEST(PageNames, StemHoldsOnlyWhatTavikTakesInAName) {
+  const struct {
+    const char* path;
+    const char* stem;
+  } stems[] = {
+      {"pic[1].ans", "PIC_1_"},
+      {"a,b.ans", "A_B"},
+      {"x=y.ans", "X_Y"},
+      {"p+q;r.ans", "P_Q_R"},
+      {"\"<|>*?\".ans", "_______"},
+      {"c:d.ans", "C_D"},
+      {"del\x7f.ans", "DEL_"},
+      {"a\033]0;PWNED\a\033[2J.ans", "A__0_PWNED___2J"},
+      {"tab\tcr\r.ans", "TAB_CR_"},
+      {"  two leading.ans", "__TWO LEADING"},
+      {"in\\side, it's ok.ans", "IN\\SIDE_ IT'S OK"},
+  };
+  for (const auto& c : stems) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(pageStem(c.path), c.stem);
+    EXPECT_FALSE(isBadFileName(pageFileName(pageStem(c.path), 1)));
+  }
 }
 
 }  // namespace

@@ -20,6 +20,19 @@ constexpr std::string_view kCommentId = "COMNT";
   throw FileFailure{path, std::strerror(error)};
 }
 
+constexpr const char* kNotRegular = "Is not a regular file";
+
+// The reason a page cannot be opened at `path` for `error`: the system's, or
+// what stands at the name when the opening refused to follow or to wait.
+std::string refusalOf(const std::string& path, int error) {
+  struct stat status {};
+  if ((error == ELOOP || error == ENXIO) && lstat(path.c_str(), &status) == 0) {
+    if (S_ISLNK(status.st_mode)) return "Is a symbolic link, which is not followed";
+    if (!S_ISREG(status.st_mode)) return kNotRegular;
+  }
+  return std::strerror(error);
+}
+
 int littleEndian16(std::string_view bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
@@ -59,7 +72,7 @@ bool readSauce(std::string_view tail, Sauce& sauce) {
 PictureFile::PictureFile(const std::string& path)
     : path_(path), left_(std::numeric_limits<std::uint64_t>::max()) {
   do {
-    descriptor_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    descriptor_ = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   } while (descriptor_ < 0 && errno == EINTR);
   if (descriptor_ < 0) fail();
   struct stat status {};
@@ -109,21 +122,49 @@ std::string_view PictureFile::nextBlock() {
 
 void writeWholeFile(const std::string& path, std::string_view bytes) {
   int descriptor = -1;
+  // Page names are predictable: a link at one, or a FIFO or a device, is
+  // refused rather than written through; opening a FIFO or a device does not
+  // wait. Emptied only once it is known to be a regular file.
   do {
-    descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor = open(path.c_str(),
+                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) failWith(path, errno);
-  while (!bytes.empty()) {
+  if (descriptor < 0) throw FileFailure{path, refusalOf(path, errno)};
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    close(descriptor);
+    failWith(path, error);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(descriptor);
+    throw FileFailure{path, kNotRegular};
+  }
+  int error = 0;
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      ftruncate(descriptor, 0) != 0) {
+    error = errno;
+  }
+  while (error == 0 && !bytes.empty()) {
     const ssize_t put = write(descriptor, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) {
-      const int error = errno;
-      close(descriptor);
-      failWith(path, error);
+      error = errno;
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
     }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  if (close(descriptor) != 0) failWith(path, errno);
+  if (close(descriptor) != 0 && error == 0) error = errno;
+  if (error == 0) return;
+  // A page cut short is not left to be taken for a whole one; its name is
+  // removed only while it still holds the file written.
+  struct stat named {};
+  if (lstat(path.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
+      named.st_ino == status.st_ino) {
+    unlink(path.c_str());
+  }
+  failWith(path, error);
 }
 
 }  // namespace tavik

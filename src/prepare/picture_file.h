@@ -49,7 +49,10 @@ class PictureFile {
   std::string buffer_;
 };
 
-// Writes `bytes` to `path`, replacing what was there.
+// Writes `bytes` to `path`, replacing what was there. Anything at `path` but a
+// regular file (a symbolic link, a directory, a FIFO, a device) is refused and
+// left untouched. A page that cannot be written whole is removed: FileFailure
+// then says why.
 void writeWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace tavik

@@ -45,6 +45,7 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{"--wrap=unix", "art.ans"}, "--wrap takes immediate, dos or deferred: '--wrap=unix'"},
       {{"--wrap", "art.ans"}, "--wrap takes immediate, dos or deferred: '--wrap'"},
       {{"a.ans", "dir", "more"}, "too many arguments: 'more'"},
+      {{"a.ans", ""}, "an empty DIRECTORY: give '.' for the current directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -92,6 +93,72 @@ TEST(PrepareCommand, WritesPagesAndNamesThem) {
   }
 }
 
+TEST(PrepareCommand, WarnsOfADirectoryTavikCannotTakeInAPath) {
+  ScratchDir scratch;
+  scratch.write("art.ans", "A");
+  const struct {
+    const char* directory;
+    bool warned;
+  } cases[] = {
+      {"a[1]", true},  {"x=y", true}, {"p+q;r", true},   {"dir:x", true},
+      {" lead", true}, {"C:", false}, {"my art", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    fs::create_directory(c.directory);
+    const Outcome outcome = run({"art.ans", c.directory});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, c.directory + std::string("/ART-P01.ANS\n"));
+    EXPECT_EQ(outcome.err, c.warned ? "tavik-prepare: " + std::string(c.directory) +
+                                          ": tavik cannot take the pages' paths in this "
+                                          "directory; convert them from within it\n"
+                                    : "");
+  }
+}
+
+TEST(PrepareCommand, ShowsNamesWithTheirControlBytesEscaped) {
+  ScratchDir scratch;
+  const std::string picture = "a\033]0;PWNED\a\033[2J.ans";
+  const std::string shown = "a\\033]0;PWNED\\007\\033[2J.ans";
+  const std::string usage = "\nTry 'tavik-prepare --help' for more information.\n";
+  scratch.write(picture, "\033[4m@CLS@");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{picture},
+       0,
+       "A__0_PWNED___2J-P01.ANS\n",
+       "tavik-prepare: " + shown + ": did not act on SGR 4 (1)\ntavik-prepare: " + shown +
+           ": row 1 (A__0_PWNED___2J-P01.ANS line 1) holds text that boards read as codes: "
+           "@CLS@\n"},
+      {{"gone\r\033[2J.ans"},
+       1,
+       "",
+       "tavik-prepare: gone\\015\\033[2J.ans: No such file or directory\n"},
+      {{picture, "out\033[2J"},
+       2,
+       "",
+       "tavik-prepare: DIRECTORY holds control characters, which the list of pages cannot "
+       "show: 'out\\033[2J'" +
+           usage},
+      {{"-\033c", picture}, 2, "", "tavik-prepare: unknown option '-\\033c'" + usage},
+      {{"--wrap=\x7f", picture},
+       2,
+       "",
+       "tavik-prepare: --wrap takes immediate, dos or deferred: '--wrap=\\177'" + usage},
+      {{picture, "out", "\033c"}, 2, "", "tavik-prepare: too many arguments: '\\033c'" + usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
 TEST(PrepareCommand, SaysWhatThePagesCannotKeep) {
   ScratchDir scratch;
   scratch.write(
@@ -126,6 +193,47 @@ TEST(PrepareCommand, KeepsTheCanvasWithinItsLimit) {
   EXPECT_TRUE(outcome.out.ends_with("out/TALL-P435.ANS\n"));
   EXPECT_NE(scratch.read("out/TALL-P435.ANS").find("\033[17;1H\033[0;37;40m9999 "),
             std::string::npos);
+}
+
+TEST(RenderPicture, StopsReadingDataThatChangesNothingOrIsTooLong) {
+  ScratchDir scratch;
+  constexpr std::size_t kBlock = 1 << 16;  // what the picture is read in
+  // A glyph, then four blocks that change nothing (line ends alone, and a
+  // cell drawn again as it is), then a change.
+  std::string same;
+  while (same.size() < 2 * kBlock) same += "\033[HX";
+  scratch.write("idle.ans",
+                "X" + std::string(2 * kBlock - 1, '\r') + same.substr(0, 2 * kBlock) + "\033[HY");
+  std::string rows;
+  for (int row = 0; row < 50; ++row) rows += "AAA\r\n";
+  scratch.write("long.ans", rows);
+  const struct {
+    const char* picture;
+    ReadLimits limits;
+    const char* losses;
+    unsigned char topLeft;
+    int rows;
+  } cases[] = {
+      {"idle.ans",
+       {2 * kBlock, 1 << 30},
+       "stopped reading after 196608 bytes, the last 131072 of which changed nothing",
+       'X',
+       1},
+      {"idle.ans", {4 * kBlock, 1 << 30}, "", 'Y', 1},
+      {"long.ans",
+       {kBlock, 100},
+       "stopped reading after 100 bytes, the most that is read of a picture",
+       'A',
+       20},
+      {"long.ans", {kBlock, 250}, "", 'A', 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.losses);
+    const Rendering rendering = renderPicture(c.picture, Wrap::kImmediate, c.limits);
+    EXPECT_EQ(lossesText(rendering.losses), c.losses);
+    EXPECT_EQ(rendering.canvas.cellAt(1, 1).glyph, c.topLeft);
+    EXPECT_EQ(rendering.canvas.rows(), c.rows);
+  }
 }
 
 TEST(PrepareCommand, CanvasAsWideAsTheSauceRecordSays) {
@@ -199,7 +307,7 @@ TEST(PrepareCommand, FailuresNameTheFileAndTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
     const Outcome outcome = run(c.arguments);
-    EXPECT_EQ(outcome.status, kFileFailureExit);
+    EXPECT_EQ(outcome.status, kFailureExit);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
   }

@@ -7,7 +7,7 @@ namespace tavik {
 void ScreenModel::reset() {
   const Cell blank;
   glyphs_.fill(static_cast<char>(blank.glyph));
-  attributes_.fill(attributeOf(blank.foreground, blank.background));
+  colors_.fill(colorByte(blank.foreground, blank.background));
   cursor = Cursor{};
   pen = Pen{};
 }
@@ -18,7 +18,7 @@ void ScreenModel::putGlyph(unsigned char glyph) {
   if (row < 1 || row > kGridRows || column < 1 || column > kGridColumns) return;
   const std::size_t at = offset(row, column);
   glyphs_[at] = static_cast<char>(glyph);
-  attributes_[at] = attributeOf(pen.foreground, pen.background);
+  colors_[at] = colorByte(pen.foreground, pen.background);
 }
 
 }  // namespace tavik

@@ -10,17 +10,16 @@
 
 #include "services/byte_block.h"
 #include "services/console.h"
+#include "services/grid_size.h"
 #include "services/numbers.h"
+#include "services/pc_text.h"
 
 namespace tavik {
 
-inline constexpr int kGridRows = 23;
-inline constexpr int kGridColumns = 79;
-
 struct Cell {
   unsigned char glyph = ' ';
-  std::uint8_t foreground = 7;  // 0-15
-  std::uint8_t background = 0;  // 0-15
+  std::uint8_t foreground = kDefaultForeground;  // 0-15
+  std::uint8_t background = kDefaultBackground;  // 0-15
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -34,16 +33,11 @@ struct Cursor {
 
 // The colours glyphs are drawn with, and the flags that steer colour selection.
 struct Pen {
-  int foreground = 7;  // 0-15
-  int background = 0;  // 0-15
-  bool bold = false;   // foreground codes pick the bright half
-  bool blink = false;  // background codes pick the bright half
+  int foreground = kDefaultForeground;  // 0-15
+  int background = kDefaultBackground;  // 0-15
+  bool bold = false;                    // foreground codes pick the bright half
+  bool blink = false;                   // background codes pick the bright half
 };
-
-// A cell's two colours (each 0-15) in one byte, as the grid keeps them.
-constexpr unsigned char attributeOf(int foreground, int background) {
-  return static_cast<unsigned char>(foreground | background << 4);
-}
 
 // The column after `count` glyphs drawn from `column` (1-79): each advances the
 // column by one, which then holds at 79, so that further glyphs land there,
@@ -52,9 +46,10 @@ constexpr int columnAfter(int column, std::size_t count) {
   return columnAfter(column, count, kGridColumns);
 }
 
-// The same for one glyph drawn from the cursor's column, any real: one more,
-// narrowed to single precision (which stops as narrowToSingle does), held at 79.
-inline float columnAfter(float column) {
+// The cursor's column after one glyph drawn from `column`, any real: one
+// more, narrowed to single precision (which stops as narrowToSingle does),
+// held at 79.
+inline float cursorColumnAfterGlyph(float column) {
   const float next = narrowToSingle(static_cast<double>(column) + 1.0);
   return next > static_cast<float>(kGridColumns) ? static_cast<float>(kGridColumns) : next;
 }
@@ -71,28 +66,28 @@ class ScreenModel {
   // has had the position accepted by the console. Rows 24-25 and column 80 have no
   // cells: there the glyph is shown, not kept.
   void putGlyph(unsigned char glyph);
-  // Stores `glyphs`, at least one, in the colours of `attribute` along row
+  // Stores `glyphs`, at least one, in the colours of `colors` along row
   // `row` (1-23) from `column` (1-79), glyph i in column columnAfter(column,
   // i): what putGlyph does for each in turn as the column advances, so that of
   // those that reach column 79 the last one stays. The cursor stays.
-  void putGlyphs(int row, int column, PaddedText glyphs, unsigned char attribute) {
+  void putGlyphs(int row, int column, PaddedText glyphs, ColorByte colors) {
     // The glyphs before the last each take a column of their own; the last
     // one lands after them, in a column of its own too unless it is held.
     const auto along = static_cast<std::size_t>(columnAfter(column, glyphs.size() - 1) - column);
     const std::size_t at = offset(row, column);
     std::size_t done = 0;
     for (; along - done >= block::kSize; done += block::kSize) {
-      storeBlock(at + done, glyphs.data() + done, attribute, block::firstBytes(block::kSize));
+      storeBlock(at + done, glyphs.data() + done, colors, block::firstBytes(block::kSize));
     }
-    storeBlock(at + done, glyphs.data() + done, attribute, block::firstBytes(along + 1 - done));
+    storeBlock(at + done, glyphs.data() + done, colors, block::firstBytes(along + 1 - done));
     if (glyphs.size() > along + 1) glyphs_[at + along] = glyphs.back();
   }
   // Row 1-23, column 1-79.
   Cell cellAt(int row, int column) const {
     const std::size_t at = offset(row, column);
     return Cell{static_cast<unsigned char>(glyphs_[at]),
-                static_cast<std::uint8_t>(attributes_[at] & 0x0F),
-                static_cast<std::uint8_t>(attributes_[at] >> 4)};
+                static_cast<std::uint8_t>(foregroundOf(colors_[at])),
+                static_cast<std::uint8_t>(backgroundOf(colors_[at]))};
   }
 
   Cursor cursor;  // plain data, used directly
@@ -108,15 +103,14 @@ class ScreenModel {
   static std::size_t offset(int row, int column) {
     return static_cast<std::size_t>(row - 1) * kRowStride + static_cast<std::size_t>(column - 1);
   }
-  void storeBlock(std::size_t at, const char* glyphs, unsigned char attribute,
-                  block::FirstBytes first) {
+  void storeBlock(std::size_t at, const char* glyphs, ColorByte colors, block::FirstBytes first) {
     block::copyFirst(glyphs_.data() + at, glyphs, first);
-    block::fillFirst(attributes_.data() + at, attribute, first);
+    block::fillFirst(colors_.data() + at, colors, first);
   }
-  // The cells as two planes, glyphs and attributes, so that a run's glyphs and
+  // The cells as two planes, glyphs and colours, so that a run's glyphs and
   // colours are each one block store.
   std::array<char, kCells> glyphs_;
-  std::array<unsigned char, kCells> attributes_;
+  std::array<ColorByte, kCells> colors_;
 };
 
 }  // namespace tavik

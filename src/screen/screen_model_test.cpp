@@ -120,7 +120,7 @@ TEST(ScreenModel, GlyphRunStoresAlongTheRowAsEachGlyphWould) {
     }
     PaddedBuffer glyphs;
     run.putGlyphs(c.row, c.column, glyphs.hold(c.glyphs),
-                  attributeOf(run.pen.foreground, run.pen.background));
+                  colorByte(run.pen.foreground, run.pen.background));
     // One glyph at a time, the column advancing and holding at 79.
     for (const char glyph : c.glyphs) {
       each.putGlyph(static_cast<unsigned char>(glyph));

@@ -1,17 +1,12 @@
 #include "services/console.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string>
+
+#include "services/numbers.h"
 
 namespace tavik {
 
 namespace {
-
-// CR and LF, which the redirected stream writes as CR LF.
-bool isLineEndByte(char c) { return c == '\r' || c == '\n'; }
 
 // Column 81 is the pending line break after a write in column 80.
 constexpr int kPendingColumn = kConsoleColumns + 1;
@@ -20,7 +15,7 @@ constexpr int kPendingColumn = kConsoleColumns + 1;
 
 Console::Console(ConsoleSink& sink) : sink_(sink) {}
 
-Console::Console(ByteSink& redirected) : sink_(nowhere_), redirected_(&redirected) {}
+Console::Console(ByteSink& redirected) : sink_(nowhere_), stream_(std::in_place, redirected) {}
 
 void Console::clearConsole() {
   const ConsoleCell blank = blankCell();
@@ -45,8 +40,8 @@ void Console::setTextWindow(int top, int bottom, CallSite site) {
 
 void Console::printText(std::string_view text) {
   if (text.empty()) return;
-  if (redirected_ != nullptr) {
-    streamText(text);
+  if (stream_) {
+    stream_->text(text);
     return;
   }
   if (cursorColumn_ != 1 &&
@@ -58,8 +53,8 @@ void Console::printText(std::string_view text) {
 
 void Console::printLine(std::string_view text) {
   printText(text);
-  if (redirected_ != nullptr) {
-    streamLineEnd();
+  if (stream_) {
+    stream_->lineEnd();
   } else {
     lineBreak();
   }
@@ -72,35 +67,6 @@ void Console::printGlyphsInTurn(int row, int column, int lastColumn, PaddedText 
     moveCursor(row, columnAfter(column, index, lastColumn));
     printCharacter(static_cast<unsigned char>(glyphs.data()[index]));
   }
-}
-
-void Console::streamText(std::string_view text) {
-  if (streamColumn_ != 1 && text.size() > streamRoom()) streamLineEnd();
-  // Runs without CR or LF go out as they are; each CR or LF becomes CR LF.
-  while (!text.empty()) {
-    std::size_t run = 0;
-    while (run < text.size() && !isLineEndByte(text[run])) ++run;
-    redirected_->write(text.substr(0, run));
-    streamColumn_ += run;
-    if (run == text.size()) return;
-    streamLineEnd();
-    text.remove_prefix(run + 1);
-  }
-}
-
-void Console::streamLongGlyphs(PaddedText glyphs) {
-  for (std::size_t done = 0; done < glyphs.size(); done += block::kSize) {
-    streamBlockOfGlyphs(glyphs.part(done, std::min(block::kSize, glyphs.size() - done)));
-  }
-}
-
-void Console::streamGlyphsInTurn(std::string_view glyphs) {
-  for (std::size_t index = 0; index < glyphs.size(); ++index) streamText(glyphs.substr(index, 1));
-}
-
-void Console::streamLineEnd() {
-  redirected_->write("\r\n");
-  streamColumn_ = 1;
 }
 
 void Console::printNumberLine(double value) { printLine(numberText(value) + ' '); }
@@ -192,82 +158,6 @@ bool Console::insideWindow() const {
 ConsoleCell Console::blankCell() const {
   return ConsoleCell{' ', static_cast<std::uint8_t>(foreground_),
                      static_cast<std::uint8_t>(background_)};
-}
-
-namespace {
-
-// The magnitude's decimal digits, rounded to 16 significant digits with halves
-// away from zero, trailing zeros dropped; `exponent` is that of the first digit.
-struct RoundedDigits {
-  char digits[16];
-  int count;
-  int exponent;
-};
-
-RoundedDigits roundedDigits(double magnitude) {
-  // A double's exact decimal expansion has at most 767 significant digits, so
-  // this precision prints it exactly and the 17th digit alone decides the
-  // rounding: printf's own rounding would send exact halves to even.
-  constexpr int kExactPrecision = 780;
-  char text[kExactPrecision + 16];
-  std::snprintf(text, sizeof text, "%.*e", kExactPrecision, magnitude);
-  // text: d "." d... "e" sign exponent
-  RoundedDigits result{};
-  result.digits[0] = text[0];
-  for (int index = 1; index < 16; ++index) result.digits[index] = text[index + 1];
-  result.exponent = std::atoi(text + kExactPrecision + 3);
-  if (text[17] >= '5') {
-    int index = 15;
-    while (index >= 0 && result.digits[index] == '9') result.digits[index--] = '0';
-    if (index >= 0) {
-      ++result.digits[index];
-    } else {
-      result.digits[0] = '1';
-      ++result.exponent;
-    }
-  }
-  result.count = 16;
-  while (result.count > 1 && result.digits[result.count - 1] == '0') --result.count;
-  return result;
-}
-
-}  // namespace
-
-std::string numberText(double value) {
-  if (std::isnan(value)) return " NaN";
-  if (std::isinf(value)) return value < 0 ? "-Inf" : " Inf";
-  std::string text(1, value < 0 ? '-' : ' ');
-  if (value == 0) return text + '0';
-  const RoundedDigits rounded = roundedDigits(std::fabs(value));
-  const std::string_view digits(rounded.digits, static_cast<std::size_t>(rounded.count));
-  const int n = rounded.count;
-  const int e = rounded.exponent - (n - 1);  // value = digits x 10^e
-  if (std::abs(e) > 16 || n + e > 16) {
-    text += digits[0];
-    if (n > 1) {
-      text += '.';
-      text += digits.substr(1);
-    }
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "D%c%02d", rounded.exponent < 0 ? '-' : '+',
-                  std::abs(rounded.exponent));
-    text += exponent;
-  } else if (n + e <= 0) {
-    text += '.';
-    text.append(static_cast<std::size_t>(-(n + e)), '0');
-    text += digits;
-  } else {
-    const auto whole = static_cast<std::size_t>(n + e);
-    if (whole >= digits.size()) {
-      text += digits;
-      text.append(whole - digits.size(), '0');
-    } else {
-      text += digits.substr(0, whole);
-      text += '.';
-      text += digits.substr(whole);
-    }
-  }
-  return text;
 }
 
 }  // namespace tavik

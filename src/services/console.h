@@ -2,17 +2,20 @@
 // The 80 by 25 text console as a model in memory: cells, cursor, colours and a
 // scrolling text window, with the range checks and print rules the program
 // relies on. It draws nothing itself: a ConsoleSink shows it, or, with standard
-// output redirected, the print operations write their bytes to a ByteSink instead.
+// output redirected, the print operations write their bytes to a ConsoleStream
+// instead.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "services/byte_block.h"
 #include "services/byte_sink.h"
+#include "services/console_stream.h"
 #include "services/fatal_stop.h"
+#include "services/pc_text.h"
 
 namespace tavik {
 
@@ -21,9 +24,10 @@ inline constexpr int kConsoleColumns = 80;
 
 // One character cell as the console shows it.
 struct ConsoleCell {
-  unsigned char byte = ' ';     // shown as its code page 437 glyph
-  std::uint8_t foreground = 7;  // 0-31: colour foreground % 16, blinking from 16 on
-  std::uint8_t background = 0;  // 0-15: shown as colour background % 8
+  unsigned char byte = ' ';  // shown as its code page 437 glyph
+  // 0-31: colour foreground % 16, blinking from 16 on
+  std::uint8_t foreground = kDefaultForeground;
+  std::uint8_t background = kDefaultBackground;  // 0-15: shown as colour background % 8
   friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
 };
 
@@ -74,7 +78,7 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Accepts foreground 0-31 and background 0-15 (each first 0-255).
+  // Accepts foreground 0-31 and background 0-15.
   void setConsoleColors(int foreground, int background, CallSite site = CallSite::here()) {
     if (static_cast<unsigned>(foreground) > 31 || static_cast<unsigned>(background) > 15) {
       fatalStop(kIllegalFunctionCall, site);
@@ -82,7 +86,7 @@ class Console {
     foreground_ = foreground;
     background_ = background;
   }
-  // Accepts a row of the text window or row 25, and a column 1-80 (each first 0-255).
+  // Accepts a row of the text window or row 25, and a column 1-80.
   void placeConsoleCursor(int row, int column, CallSite site = CallSite::here()) {
     if (!acceptsCursorAt(row, column)) fatalStop(kIllegalFunctionCall, site);
     moveCursor(row, column);
@@ -106,7 +110,7 @@ class Console {
   // The caller has had the row, with `column` <= `lastColumn` <= 80, taken by
   // acceptsCursorAt, which then takes every one of these positions.
   void printGlyphsAt(int row, int column, int lastColumn, PaddedText glyphs) {
-    if (redirected_ == nullptr) {
+    if (!stream_) {
       printGlyphsInTurn(row, column, lastColumn, glyphs);
       return;
     }
@@ -114,7 +118,7 @@ class Console {
     // last one stays; nothing shows the ones before.
     cursorRow_ = row;
     cursorColumn_ = columnAfter(column, glyphs.size() - 1, lastColumn);
-    streamGlyphs(glyphs);
+    stream_->glyphs(glyphs);
   }
 
   // Whether placeConsoleCursor would take this position now.
@@ -135,15 +139,14 @@ class Console {
  private:
   NullConsoleSink nowhere_;  // what a redirected console is shown on
   ConsoleSink& sink_;
-  ByteSink* redirected_ = nullptr;
+  std::optional<ConsoleStream> stream_;  // where print operations go, redirected
   std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  int foreground_ = 7;
-  int background_ = 0;
+  int foreground_ = kDefaultForeground;
+  int background_ = kDefaultBackground;
   int windowTop_ = 1;
   int windowBottom_ = 24;
-  std::size_t streamColumn_ = 1;  // column of the next byte in the redirected stream's line
 
   static constexpr std::size_t rowIndex(int row) { return static_cast<std::size_t>(row - 1); }
   static constexpr std::size_t columnIndex(int column) {
@@ -158,62 +161,10 @@ class Console {
     if (row == cursorRow_ && column == cursorColumn_) return;
     cursorRow_ = row;
     cursorColumn_ = column;
-    if (redirected_ == nullptr) sink_.cursorMoved(row, column);
+    if (!stream_) sink_.cursorMoved(row, column);
   }
   bool insideWindow() const;
   ConsoleCell blankCell() const;
-
-  // The redirected stream. Its line holds 80 characters, each byte one of them;
-  // a CR or LF is written as CR LF and starts a new line.
-  // A long print call may have passed the line's end.
-  std::size_t streamRoom() const {
-    return streamColumn_ <= kConsoleColumns ? kConsoleColumns + 1 - streamColumn_ : 0;
-  }
-  // The bytes of one print call, after a CR LF of their own when they would
-  // pass the line's end.
-  void streamText(std::string_view text);
-  // Glyphs printed one at a time, each its own print call: a glyph past the
-  // line's end starts the next line. So a run is the same as its pieces in
-  // turn, a block at a time.
-  void streamGlyphs(PaddedText glyphs) {
-    if (glyphs.size() <= block::kSize) {
-      streamBlockOfGlyphs(glyphs);
-    } else {
-      streamLongGlyphs(glyphs);
-    }
-  }
-  // streamGlyphs of more than a block, out of line.
-  void streamLongGlyphs(PaddedText glyphs);
-  // streamGlyphs of one block or less. Inline for nearly every piece: one
-  // without CR or LF, which the stream takes as it is, with one CR LF where
-  // the line ends within it.
-  void streamBlockOfGlyphs(PaddedText glyphs) {
-    const std::size_t count = glyphs.size();
-    const std::size_t room = streamRoom();
-    if ((block::anyOfMask(glyphs.data(), '\r', '\n') & block::firstBitsMask(count)) != 0) {
-      streamGlyphsInTurn(glyphs.view());
-      return;
-    }
-    char* out = redirected_->reserve(2 * block::kSize + 2);
-    block::copyWhole(out, glyphs.data());
-    if (count <= room) {
-      redirected_->commit(out + count);
-      streamColumn_ += count;
-      return;
-    }
-    out += room;
-    *out++ = '\r';
-    *out++ = '\n';
-    block::copyWhole(out, glyphs.data() + room);
-    redirected_->commit(out + (count - room));
-    streamColumn_ = 1 + count - room;
-  }
-  void streamGlyphsInTurn(std::string_view glyphs);
-  void streamLineEnd();
 };
-
-// The text printNumberLine shows for `value`, without its trailing blank:
-// " 4", "-12", " 3.25", " .05", " 1.5D+20".
-std::string numberText(double value);
 
 }  // namespace tavik

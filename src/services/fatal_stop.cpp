@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "services/ascii.h"
 #include "services/file_names.h"
 
 namespace tavik {
@@ -68,8 +69,9 @@ namespace {
 
 template <std::size_t kCapacity>
 void appendHex4(FixedText<kCapacity>& out, std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out.append({&kDigits[(value >> shift) & 0xFu], 1});
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out.append({&kHexDigits[(value >> shift) & 0xFu], 1});
+  }
 }
 
 }  // namespace

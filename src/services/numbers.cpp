@@ -3,8 +3,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "services/ascii.h"
 
 namespace tavik {
 
@@ -18,22 +21,16 @@ constexpr std::size_t kScanLimit = 255;
 // without rounding but still move the decimal point.
 constexpr int kKeptDigits = 18;
 
-// Whole numbers of at most this many digits lie below 2^53: exact as doubles.
-constexpr int kExactDigits = 15;
-
 // Exponent digits are accumulated only up to this magnitude: far beyond any
 // double, far below the int range, so a long digit string cannot overflow.
 constexpr int kExponentClamp = 100000000;
 
-unsigned char upper(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
-}
+unsigned char upper(char c) { return static_cast<unsigned char>(toAsciiUpper(c)); }
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Blanks inside a decimal number, ignored wherever they stand.
-bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// White space inside a decimal number, ignored wherever it stands.
+bool isSpaceInNumber(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Blanks passed over before deciding on the "&" form; a CR is not one of them.
 bool isLeadingBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -48,7 +45,7 @@ class Scanner {
   void advance() { ++index_; }
   // The next character that is not a blank, passing the blanks over.
   unsigned char peekSkippingBlanks() {
-    while (!atEnd() && isBlank(peek())) advance();
+    while (!atEnd() && isSpaceInNumber(peek())) advance();
     return peek();
   }
 
@@ -149,7 +146,7 @@ double decimalValue(std::string_view text, CallSite site) {
   }
 
   double value = 0;
-  if (count > 0 && count <= kExactDigits && scale + exponent == 0) {
+  if (count > 0 && static_cast<std::size_t>(count) <= kExactDigits && scale + exponent == 0) {
     // A whole number of up to 15 digits is a double exactly: the common case
     // of positions and colour codes needs no decimal conversion.
     value = static_cast<double>(mantissa);
@@ -189,14 +186,9 @@ double roundHalfEven(double value) {
 double numericValue(std::string_view text, CallSite site) {
   // Nothing but a few digits, as nearly every parameter is: a whole number that
   // the decimal form would read exactly the same.
-  if (!text.empty() && text.size() <= kExactDigits) {
-    std::uint64_t whole = 0;
-    std::size_t index = 0;
-    while (index < text.size() && isDigit(static_cast<unsigned char>(text[index]))) {
-      whole = whole * 10 + static_cast<std::uint64_t>(text[index] - '0');
-      ++index;
-    }
-    if (index == text.size()) return static_cast<double>(whole);
+  if (!text.empty()) {
+    const LeadingDigits digits = leadingDigits(text, 0);
+    if (digits.end == text.size()) return static_cast<double>(digits.value);
   }
   std::size_t start = 0;
   while (start < text.size() && isLeadingBlank(static_cast<unsigned char>(text[start]))) ++start;
@@ -226,6 +218,82 @@ float narrowToSingle(double value, CallSite site) {
   constexpr double kFirstInfinite = 0x1.ffffffp127;
   if (!(std::fabs(value) < kFirstInfinite)) fatalStop(kOverflow, site);
   return static_cast<float>(value);
+}
+
+namespace {
+
+// The magnitude's decimal digits, rounded to 16 significant digits with halves
+// away from zero, trailing zeros dropped; `exponent` is that of the first digit.
+struct RoundedDigits {
+  char digits[16];
+  int count;
+  int exponent;
+};
+
+RoundedDigits roundedDigits(double magnitude) {
+  // A double's exact decimal expansion has at most 767 significant digits, so
+  // this precision prints it exactly and the 17th digit alone decides the
+  // rounding: printf's own rounding would send exact halves to even.
+  constexpr int kExactPrecision = 780;
+  char text[kExactPrecision + 16];
+  std::snprintf(text, sizeof text, "%.*e", kExactPrecision, magnitude);
+  // text: d "." d... "e" sign exponent
+  RoundedDigits result{};
+  result.digits[0] = text[0];
+  for (int index = 1; index < 16; ++index) result.digits[index] = text[index + 1];
+  result.exponent = std::atoi(text + kExactPrecision + 3);
+  if (text[17] >= '5') {
+    int index = 15;
+    while (index >= 0 && result.digits[index] == '9') result.digits[index--] = '0';
+    if (index >= 0) {
+      ++result.digits[index];
+    } else {
+      result.digits[0] = '1';
+      ++result.exponent;
+    }
+  }
+  result.count = 16;
+  while (result.count > 1 && result.digits[result.count - 1] == '0') --result.count;
+  return result;
+}
+
+}  // namespace
+
+std::string numberText(double value) {
+  if (std::isnan(value)) return " NaN";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : " Inf";
+  std::string text(1, value < 0 ? '-' : ' ');
+  if (value == 0) return text + '0';
+  const RoundedDigits rounded = roundedDigits(std::fabs(value));
+  const std::string_view digits(rounded.digits, static_cast<std::size_t>(rounded.count));
+  const int n = rounded.count;
+  const int e = rounded.exponent - (n - 1);  // value = digits x 10^e
+  if (std::abs(e) > 16 || n + e > 16) {
+    text += digits[0];
+    if (n > 1) {
+      text += '.';
+      text += digits.substr(1);
+    }
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "D%c%02d", rounded.exponent < 0 ? '-' : '+',
+                  std::abs(rounded.exponent));
+    text += exponent;
+  } else if (n + e <= 0) {
+    text += '.';
+    text.append(static_cast<std::size_t>(-(n + e)), '0');
+    text += digits;
+  } else {
+    const auto whole = static_cast<std::size_t>(n + e);
+    if (whole >= digits.size()) {
+      text += digits;
+      text.append(whole - digits.size(), '0');
+    } else {
+      text += digits.substr(0, whole);
+      text += '.';
+      text += digits.substr(whole);
+    }
+  }
+  return text;
 }
 
 }  // namespace tavik

@@ -1,13 +1,40 @@
 #pragma once
-// Conversions between texts, reals and integers. Each either yields a value or
-// stops the run ("Overflow", "Type mismatch"); none keeps state.
+// Conversions between texts, reals and integers, and the text of a number as
+// the console prints it. Each either yields a value or stops the run
+// ("Overflow", "Type mismatch"); none keeps state.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "services/fatal_stop.h"
 
 namespace tavik {
+
+// Whole numbers of at most this many digits lie below 2^53: exact as doubles.
+inline constexpr std::size_t kExactDigits = 15;
+
+// The plain digits 0-9 that start `text` at `start`, at most kExactDigits of
+// them: their value and the index after them. A text of nothing but such
+// digits reads as exactly that whole number, the common case of numbers in
+// pictures, which needs no decimal conversion. Inline by force: it is read
+// for nearly every number of a picture.
+struct LeadingDigits {
+  std::uint64_t value;
+  std::size_t end;
+};
+[[gnu::always_inline]] inline LeadingDigits leadingDigits(std::string_view text,
+                                                          std::size_t start) {
+  std::uint64_t value = 0;
+  std::size_t index = start;
+  while (index < text.size() && index - start < kExactDigits && text[index] >= '0' &&
+         text[index] <= '9') {
+    value = value * 10 + static_cast<std::uint64_t>(text[index] - '0');
+    ++index;
+  }
+  return {value, index};
+}
 
 // The number at the start of `text`, as a double. Reads the decimal form
 // (blanks ignored, sign, one ".", "E"/"D" exponent, type marks "#!%&") and the
@@ -40,5 +67,9 @@ bool fitsInt16(double value);
 // Nearest single-precision value, ties to even; "Overflow" when its magnitude
 // exceeds the largest single-precision value. Tiny values become subnormal or 0.
 float narrowToSingle(double value, CallSite site = CallSite::here());
+
+// The text the console shows for `value` when it prints a number, without
+// the blank that follows it: " 4", "-12", " 3.25", " .05", " 1.5D+20".
+std::string numberText(double value);
 
 }  // namespace tavik

@@ -323,5 +323,46 @@ TEST(NarrowToSingle, RoundsToNearestFloat) {
   }
 }
 
+TEST(NumberText, RoundsTo16DigitsInFixedOrScientificForm) {
+  const struct {
+    double value;
+    std::string_view text;
+  } cases[] = {
+      {4, " 4"},
+      {-12, "-12"},
+      {0, " 0"},
+      {-0.0, " 0"},
+      {3.25, " 3.25"},
+      {1000, " 1000"},
+      {0.05, " .05"},
+      {0.1, " .1"},
+      {1.5e20, " 1.5D+20"},
+      {1e-17, " 1D-17"},
+      {1e-16, " .0000000000000001"},
+      {1.5e-16, " 1.5D-16"},
+      {1e15, " 1000000000000000"},
+      {1e16, " 1D+16"},
+      {0.012345678901234567, " 1.234567890123457D-02"},
+      {1.0 / 3, " .3333333333333333"},
+      {-2.0 / 3, "-.6666666666666666"},  // 0.66666666666666662965...
+      {123456789012345678.0, " 1.234567890123457D+17"},
+      {1234567890123456.5, " 1234567890123457"},  // an exact half goes away from zero
+      {-1234567890123456.5, "-1234567890123457"},
+      {1e24, " 1D+24"},     // 9.999999999999999832e23: the rounding carries
+      {1e-305, " 1D-305"},  // the same, with three exponent digits
+      {4.9e-324, " 4.940656458412465D-324"},
+      {1.7976931348623157e308, " 1.797693134862316D+308"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(numberText(c.value), c.text);
+  }
+}
+
+TEST(NumberText, NonFiniteValuesGiveAText) {
+  EXPECT_FALSE(numberText(std::numeric_limits<double>::quiet_NaN()).empty());
+  EXPECT_FALSE(numberText(-std::numeric_limits<double>::infinity()).empty());
+}
+
 }  // namespace
 }  // namespace tavik

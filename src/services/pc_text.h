@@ -1,17 +1,44 @@
 #pragma once
 // Facts of the PC's text mode that both programs rely on: the colour numbers
-// 0-15 of a cell, as the eight ANSI colours map onto them, and the glyphs of
-// code page 437 that show only one of a cell's two colours.
+// 0-15 of a cell and the byte that holds two of them, as the eight ANSI colours
+// map onto them, the colours a screen starts in, the glyphs of code page 437
+// that show only one of a cell's two colours, and the byte that ends a text
+// file's data.
+
+#include <cstdint>
 
 namespace tavik {
 
 // The colour number (0-7) of ANSI colour 0-7: black, red, green, yellow, blue,
-// magenta, cyan, white. The bright form of each is 8 more. The mapping is its
-// own inverse, so it also gives the ANSI colour of a colour number 0-7.
+// magenta, cyan, white. The mapping is its own inverse, so it also gives the
+// ANSI colour of a colour number 0-7.
 constexpr int pcColorOfAnsi(int ansiColor) {
   constexpr int kPcColors[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kPcColors[ansiColor];
 }
+
+// Colours 8-15 are the bright forms of 0-7, each 8 more.
+inline constexpr int kBrightColors = 8;
+constexpr bool isBright(int color) { return color >= kBrightColors; }
+// The bright form of `color` (0-15); a bright colour stays as it is.
+constexpr int brightened(int color) { return isBright(color) ? color : color + kBrightColors; }
+// The colour number 0-7 of which `color` (0-15) is the form.
+constexpr int baseColor(int color) { return color % kBrightColors; }
+
+// Light grey on black: what a cleared screen, a reset pen and an untouched
+// cell show.
+inline constexpr int kDefaultForeground = 7;
+inline constexpr int kDefaultBackground = 0;
+
+// A cell's two colours (each 0-15) in one byte: the foreground in the low four
+// bits, the background in the high four, as the PC's text memory holds them.
+using ColorByte = std::uint8_t;
+constexpr ColorByte colorByte(int foreground, int background) {
+  return static_cast<ColorByte>(foreground | background << 4);
+}
+constexpr int foregroundOf(ColorByte colors) { return colors & 0x0F; }
+constexpr int backgroundOf(ColorByte colors) { return colors >> 4; }
+inline constexpr ColorByte kDefaultColors = colorByte(kDefaultForeground, kDefaultBackground);
 
 // A full block shows only its foreground.
 inline constexpr unsigned char kFullBlock = 219;
@@ -22,5 +49,8 @@ inline constexpr unsigned char kHardSpace = 255;
 constexpr bool isBlankGlyph(unsigned char glyph) {
   return glyph == ' ' || glyph == 0 || glyph == kHardSpace;
 }
+
+// The byte that ends the data of a text file: what follows it is never read.
+inline constexpr char kEndOfData = '\x1A';
 
 }  // namespace tavik

@@ -1,6 +1,7 @@
 #pragma once
-// Sequential text files under file numbers 1 to 255, read and written a line at
-// a time. Bytes pass through unchanged; every failure stops the run.
+// The table of a run's open files: sequential text files under file numbers 1
+// to 255, read and written a line at a time. Bytes pass through unchanged;
+// every failure stops the run.
 
 #include <array>
 #include <cstddef>
@@ -10,6 +11,9 @@
 
 #include "services/byte_block.h"
 #include "services/fatal_stop.h"
+#include "services/file_writer.h"
+#include "services/line_reader.h"
+#include "services/name_lookup.h"
 
 namespace tavik {
 
@@ -17,14 +21,6 @@ namespace tavik {
 inline constexpr int kWorkFileNumber = 1;
 inline constexpr int kSourceFileNumber = 2;
 inline constexpr int kDisplayFileNumber = 5;
-
-// A name in the two spellings it is looked up by: as the user typed it, and
-// as the program spells it (letters in upper case). A name the program makes
-// has the one spelling.
-struct TypedName {
-  std::string_view typed;
-  std::string_view spelled;
-};
 
 // The open files of a run. main owns the one instance and passes it by reference.
 //
@@ -34,11 +30,8 @@ struct TypedName {
 // takes the first of these below which the rest of the path resolves. A file
 // written over keeps its own spelling; a new file gets the name as spelled.
 // Only regular files are read and written: a FIFO, a device or a socket under
-// a name is refused before anything opens it.
-//
-// Lines: a CR ends a line, and a LF right after it belongs to that line end; a
-// LF is an ordinary character of the line, and so is a CR right after it; NUL
-// bytes are dropped; the byte 0x1A ends the data of the file for good.
+// a name is refused before anything opens it. Lines are framed as LineReader
+// frames them.
 class TextFiles {
  public:
   TextFiles();

@@ -87,15 +87,6 @@ TEST(StopExplanation, SaysWhatTheRunWasDoingAndWhyItStopped) {
       {"a picture that leads to a device", "", "Path/File access error",
        "tavik: reading DEV.ANS: the name leads to a character device, which is not a regular file",
        [] { fs::create_symlink("/dev/null", "DEV.ANS"); }, "DEV.ANS"},
-      {"no descriptor left for a directory", "", "Too many files",
-       "tavik: reading SUB/DIR/PIC.ANS: Too many open files",
-       [] {
-         fs::create_directories("SUB/DIR");
-         std::ofstream("SUB/DIR/PIC.ANS") << "A";
-       },
-       "SUB/DIR/PIC.ANS",
-       // Descriptors the test runner left open would take the program's places.
-       "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,6 +100,24 @@ TEST(StopExplanation, SaysWhatTheRunWasDoingAndWhyItStopped) {
         << result.output;
     EXPECT_EQ(result.errors, c.line + "\n");
   }
+}
+
+// A process without a descriptor left cannot open the picture, which is
+// there all the same: the report must not say it is missing.
+TEST(StopExplanation, NoDescriptorLeftIsNotAMissingFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need descriptors of their own to check memory";
+#endif
+  ScratchDir scratch;
+  scratch.write("SUB/DIR/PIC.ANS", "A");
+  // Descriptors the test runner left open would take the program's places.
+  const ProgramResult result =
+      runProgram({"SUB/DIR/PIC.ANS"}, "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("\r\nToo many files in module MORVENT  at address "),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.errors, "tavik: reading SUB/DIR/PIC.ANS: Too many open files\n");
 }
 
 // Every real picture that stops gets its line; those that stop where pictures

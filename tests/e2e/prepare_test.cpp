@@ -3,17 +3,21 @@
 // write into. Every run ends with its status and its message, never a crash;
 // and its pages, piped into tavik, convert.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/memory_limits.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
 
@@ -21,6 +25,7 @@ namespace tavik {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Whether `page` has the form of a page: 23 positioned lines and the line that
 // leaves the cursor below them.
@@ -113,6 +118,162 @@ TEST(PrepareProgram, DirectoriesThePermissionsRefuse) {
   EXPECT_EQ(result.errors, "tavik-prepare: locked/ART-P01.ANS: Permission denied\n");
 }
 
+TEST(PrepareProgram, RefusesAnythingButARegularFileAtAPageName) {
+  ScratchDir scratch;
+  scratch.write("art.ans", "A");
+  scratch.write("elsewhere", "keep");
+  fs::create_directories("link");
+  fs::create_symlink("../elsewhere", "link/ART-P01.ANS");
+  fs::create_directories("dangling");
+  fs::create_symlink("../made", "dangling/ART-P01.ANS");
+  fs::create_directories("device");
+  fs::create_symlink("/dev/null", "device/ART-P01.ANS");
+  fs::create_directories("fifo");
+  ASSERT_EQ(mkfifo("fifo/ART-P01.ANS", 0666), 0);
+  fs::create_directories("read-fifo");
+  ASSERT_EQ(mkfifo("read-fifo/ART-P01.ANS", 0666), 0);
+  const int reader = open("read-fifo/ART-P01.ANS", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const struct {
+    const char* directory;
+    const char* reason;
+  } cases[] = {
+      {"link", "Is a symbolic link, which is not followed"},
+      {"dangling", "Is a symbolic link, which is not followed"},
+      {"device", "Is a symbolic link, which is not followed"},
+      {"fifo", "Is not a regular file"},
+      {"read-fifo", "Is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const std::string page = c.directory + std::string("/ART-P01.ANS");
+    auto run = std::async(std::launch::async, [&] {
+      return runPrepareProgram({"art.ans", c.directory});
+    });
+    // A FIFO without a reader would hold the run for good: one is opened after
+    // the bounded wait, so that the run ends either way.
+    if (run.wait_for(20s) != std::future_status::ready) {
+      ADD_FAILURE() << "the run did not end within 20 s";
+      close(open(page.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    const ProgramResult result = run.get();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "tavik-prepare: " + page + ": " + c.reason + "\n");
+  }
+  close(reader);
+  EXPECT_EQ(scratch.read("elsewhere"), "keep");
+  EXPECT_FALSE(scratch.exists("made"));
+}
+
+TEST(PrepareProgram, AFileSizeLimitFailsThePageItCuts) {
+  ScratchDir scratch;
+  // Page 1 plain, about 2 KiB; page 2 a change of colours at every glyph,
+  // about 40 KiB: a limit between the two cuts page 2.
+  std::string art(22, '\n');
+  art += "plain\r\n";
+  for (int row = 0; row < 23; ++row) {
+    for (int column = 0; column < 79; ++column) art += column % 2 == 0 ? "\033[31mx" : "\033[32my";
+    art += "\r\n";
+  }
+  scratch.write("art.ans", art);
+  scratch.write("old/ART-P02.ANS", std::string(100000, 'o'));
+  const struct {
+    const char* setup;
+    const char* directory;
+    const char* output;
+    const char* failed;
+  } cases[] = {
+      {"ulimit -f 1", "new", "", "new/ART-P01.ANS"},
+      {"ulimit -f 16", "old", "old/ART-P01.ANS\n", "old/ART-P02.ANS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    fs::create_directories(c.directory);
+    const ProgramResult result = runPrepareProgram({"art.ans", c.directory}, c.setup);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, "tavik-prepare: " + std::string(c.failed) + ": File too large\n");
+    EXPECT_FALSE(scratch.exists(c.failed)) << "a cut page is removed";
+    for (const std::string& page : linesOf(result.output)) EXPECT_TRUE(isPage(scratch.read(page)));
+  }
+}
+
+TEST(PrepareProgram, AFullStandardOutputFailsTheRun) {
+  ScratchDir scratch;
+  scratch.write("art.ans", "\033[30HA");
+  for (const char* argument : {"art.ans", "--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    const ProgramResult result = runPrepareProgram({argument}, "exec >/dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "tavik-prepare: standard output: No space left on device\n");
+  }
+  EXPECT_TRUE(isPage(scratch.read("ART-P01.ANS"))) << "the page whose name was lost is whole";
+  EXPECT_FALSE(scratch.exists("ART-P02.ANS")) << "the run ends at the first line lost";
+}
+
+TEST(PrepareProgram, EndlessDataEndsAndAPipeIsReadWhole) {
+  ScratchDir scratch;
+  scratch.write("art.ans", std::string(30, '\n') + "piped");
+  // /dev/zero draws blank cells down to row 9999, then changes nothing. The
+  // CPU time limit bounds the wait should the run not end.
+  const ProgramResult zero = runPrepareProgram({"/dev/zero"}, "ulimit -t 20");
+  EXPECT_EQ(zero.status, 0);
+  EXPECT_EQ(linesOf(zero.output).size(), 435u);
+  EXPECT_EQ(zero.errors,
+            "tavik-prepare: /dev/zero: stopped reading after 67960832 bytes, the last 67108864 of "
+            "which changed nothing\n");
+  std::string script = "cat art.ans | '";
+  script += tavikPrepareBinary();
+  script += "' /dev/stdin";
+  const ProgramResult piped = runBinary("/bin/sh", {"-c", script});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.output, "STDIN-P01.ANS\nSTDIN-P02.ANS\n");
+  EXPECT_EQ(piped.errors, "");
+  EXPECT_NE(scratch.read("STDIN-P02.ANS").find("\033[8;1H\033[0;37;40mpiped "), std::string::npos);
+}
+
+// From the lowest memory limit at which a run is done, downwards, every run
+// ends with its pages or with the one line for exhausted memory, never an
+// abort, unless the program could not be started at all.
+TEST(PrepareProgram, MemoryThatRunsOutEndsTheRunWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+  ScratchDir scratch;
+  std::string art;
+  for (int row = 1; row <= 12000; ++row) art += "row " + std::to_string(row) + "\r\n";
+  scratch.write("tall.ans", art);
+  fs::create_directory("pages");
+  const auto runUnder = [](long kib) {
+    return runPrepareProgram({"tall.ans", "pages"}, "ulimit -v " + std::to_string(kib));
+  };
+  const auto done = [](const ProgramResult& result) {
+    return result.status == 0 && linesOf(result.output).size() == 435;
+  };
+  const long high = lowestMemoryLimit(runUnder, done);
+  ASSERT_GT(high, 0);
+  int reports = 0;
+  for (long kib = std::max(256L, high - 2048); kib <= high; kib += 32) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    const ProgramResult result = runUnder(kib);
+    // The loader or the shell could not start the program: nothing of its own.
+    if ((result.status == 126 || result.status == 127) &&
+        !result.errors.starts_with("tavik-prepare:")) {
+      continue;
+    }
+    for (const std::string& page : linesOf(result.output)) EXPECT_TRUE(isPage(scratch.read(page)));
+    if (result.status == 0) {
+      EXPECT_TRUE(done(result)) << result.errors;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << result.errors;
+    EXPECT_EQ(result.errors, "tavik-prepare: the memory ran out\n");
+    ++reports;
+  }
+  EXPECT_GT(reports, 0) << "no limit between start and finish was met";
+}
+
 // `megabytes` MiB of art: coloured rows of 79 glyphs laid out by line ends.
 void writeArt(const std::string& name, int megabytes, std::size_t& rows) {
   std::string block;
@@ -169,6 +330,42 @@ TEST(PrepareProgram, PagesPipedIntoTavikConvert) {
   EXPECT_TRUE(scratch.read("ART-P01.BBS").starts_with("@X0Crow 1\r\n@X0Arow 2\r\n"))
       << scratch.read("ART-P01.BBS");
   EXPECT_TRUE(scratch.read("ART-P02.BBS").starts_with("@X08row 24\r\n"));
+}
+
+// Runs `tavik-prepare PICTURE` piped into tavik, one run per page, as users
+// do; prints each page's path, and fails at the first page tavik refuses.
+ProgramResult prepareAndConvert(const std::string& picture) {
+  std::string script = "'";
+  script += tavikPrepareBinary();
+  script += "' \"$1\" | while IFS= read -r page; do printf '%s\\n' \"$page\"; '";
+  script += tavikBinary();
+  script += "' \"$page\" >/dev/null || exit 1; done";
+  return runBinary("/bin/sh", {"-c", script, "sh", picture});
+}
+
+TEST(PrepareProgram, PagesOfAnyPictureNameConvertThroughTavik) {
+  const struct {
+    const char* picture;
+    const char* page;
+  } cases[] = {
+      {"pic[1].ans", "PIC_1_-P01"},
+      {"a,b.ans", "A_B-P01"},
+      {"x=y.ans", "X_Y-P01"},
+      {"p+q;r.ans", "P_Q_R-P01"},
+      {"c:d.ans", "C_D-P01"},
+      {"del\x7f.ans", "DEL_-P01"},
+      {"a\033]0;PWNED\a\033[2J.ans", "A__0_PWNED___2J-P01"},
+      {" lead.ans", "_LEAD-P01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ScratchDir scratch;
+    scratch.write(c.picture, "\033[1;31mart\r\n");
+    const ProgramResult result = prepareAndConvert(c.picture);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, c.page + std::string(".ANS\n"));
+    EXPECT_EQ(scratch.read(c.page + std::string(".BBS")), "@X0Cart\r\n");
+  }
 }
 
 TEST(PrepareProgram, FuzzSeedsAndKeptInputsArePrepared) {

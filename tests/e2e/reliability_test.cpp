@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/memory_limits.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
 #include "support/slow_picture.h"
@@ -539,13 +540,8 @@ TEST(MemoryLimits, MemoryThatRunsOutEndsTheRunWithItsReport) {
   const auto done = [](const ProgramResult& result) {
     return result.status == 0 && result.output.find("Done.") != std::string::npos;
   };
-  long low = 256;
-  long high = 256 * 1024;
-  ASSERT_TRUE(done(runUnder(high)));
-  while (high - low > 16) {
-    const long middle = (low + high) / 2;
-    (done(runUnder(middle)) ? high : low) = middle;
-  }
+  const long high = lowestMemoryLimit(runUnder, done);
+  ASSERT_GT(high, 0);
   int reports = 0;
   for (long kib = std::max(256L, high - 2048); kib <= high; kib += 16) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");

@@ -25,34 +25,37 @@ struct ProgramResult {
   long peakKiB = 0;    // the most memory the program held at once
 };
 
+// The value of the environment variable `variable` when it is set, else
+// `built`, what this build made; stops the test when there is neither.
+inline std::string builtOrFromEnvironment(const char* variable, const char* built) {
+  if (const char* value = std::getenv(variable)) return value;
+  if (built != nullptr) return built;
+  throw std::runtime_error(std::string(variable) + " is not set");
+}
+
+#ifndef TAVIK_BUILT_BINARY
+#define TAVIK_BUILT_BINARY nullptr
+#endif
+#ifndef TAVIK_BUILT_PREPARE_BINARY
+#define TAVIK_BUILT_PREPARE_BINARY nullptr
+#endif
+#ifndef TAVIK_BUILT_SOURCE_DIR
+#define TAVIK_BUILT_SOURCE_DIR nullptr
+#endif
+
 // The program under test: TAVIK_BINARY when it is set, else the one this build made.
 inline std::string tavikBinary() {
-  if (const char* path = std::getenv("TAVIK_BINARY")) return path;
-#ifdef TAVIK_BUILT_BINARY
-  return TAVIK_BUILT_BINARY;
-#else
-  throw std::runtime_error("TAVIK_BINARY is not set");
-#endif
+  return builtOrFromEnvironment("TAVIK_BINARY", TAVIK_BUILT_BINARY);
 }
 
 // The second program: TAVIK_PREPARE_BINARY when it is set, else the one this build made.
 inline std::string tavikPrepareBinary() {
-  if (const char* path = std::getenv("TAVIK_PREPARE_BINARY")) return path;
-#ifdef TAVIK_BUILT_PREPARE_BINARY
-  return TAVIK_BUILT_PREPARE_BINARY;
-#else
-  throw std::runtime_error("TAVIK_PREPARE_BINARY is not set");
-#endif
+  return builtOrFromEnvironment("TAVIK_PREPARE_BINARY", TAVIK_BUILT_PREPARE_BINARY);
 }
 
 // The project's source directory: TAVIK_SOURCE_DIR when it is set, else this build's.
 inline std::string sourceDir() {
-  if (const char* path = std::getenv("TAVIK_SOURCE_DIR")) return path;
-#ifdef TAVIK_BUILT_SOURCE_DIR
-  return TAVIK_BUILT_SOURCE_DIR;
-#else
-  throw std::runtime_error("TAVIK_SOURCE_DIR is not set");
-#endif
+  return builtOrFromEnvironment("TAVIK_SOURCE_DIR", TAVIK_BUILT_SOURCE_DIR);
 }
 
 // Runs `program` with `arguments` in the current directory. A `setup` of shell
@@ -132,9 +135,10 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments,
   return runBinary(tavikBinary(), arguments, setup);
 }
 
-// Runs tavik-prepare with `arguments` in the current directory.
-inline ProgramResult runPrepareProgram(const std::vector<std::string>& arguments) {
-  return runBinary(tavikPrepareBinary(), arguments);
+// Runs tavik-prepare with `arguments` in the current directory, after `setup` if one is given.
+inline ProgramResult runPrepareProgram(const std::vector<std::string>& arguments,
+                                       const std::string& setup = {}) {
+  return runBinary(tavikPrepareBinary(), arguments, setup);
 }
 
 }  // namespace tavik

@@ -1,0 +1,32 @@
+#pragma once
+// The ASCII rules both programs apply to bytes of text: upper case for the
+// letters a-z alone, comparison without case, and hexadecimal digits. Bytes
+// outside ASCII are never changed.
+
+#include <cstddef>
+#include <string_view>
+
+namespace tavik {
+
+// The upper-case digits of hexadecimal, by value.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+constexpr bool isHexDigit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// `c` with a-z in upper case; every other byte as it is.
+constexpr char toAsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether `a` and `b` are the same when ASCII letters are compared without case.
+constexpr bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t index = 0; index < a.size(); ++index) {
+    if (toAsciiUpper(a[index]) != toAsciiUpper(b[index])) return false;
+  }
+  return true;
+}
+
+}  // namespace tavik

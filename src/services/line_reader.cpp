@@ -1,0 +1,109 @@
+#include "services/line_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "services/file_errors.h"
+#include "services/pc_text.h"
+
+namespace tavik {
+
+namespace {
+
+// Large enough that a multi-megabyte picture costs a few hundred system
+// calls, small enough that a file open for reading stays cheap.
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::string_view name)
+    : fd_(fd), name_(name), buffer_(new char[kBufferSize + PaddedText::kPadding]) {
+  // The padding after the buffer makes each line in it a PaddedText.
+  std::memset(buffer_.get() + kBufferSize, 0, PaddedText::kPadding);
+}
+
+LineReader::~LineReader() { close(fd_); }
+
+bool LineReader::fill(CallSite site) {
+  if (physicalEnd_) return false;
+  ssize_t got;
+  do {
+    got = read(fd_, buffer_.get(), kBufferSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) fileStop(readFailure(errno), "reading", name_, reasonOf(errno), site);
+  start_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  nextNul_ = kNotSought;
+  nextMark_ = kNotSought;
+  if (got == 0) physicalEnd_ = true;
+  return got > 0;
+}
+
+void LineReader::frameInPieces(PaddedBuffer* spill, CallSite site) {
+  // The line's length so far, NUL bytes left out; it must stay below the limit.
+  std::size_t length = 0;
+  // Hands bytes of the line on in pieces without NUL bytes, refusing the line
+  // once it reaches the limit.
+  const auto add = [&](const char* from, const char* to) {
+    while (from < to) {
+      const char* const bufferStart = buffer_.get();
+      const char* const nul =
+          bufferStart + nextOf('\0', nextNul_, static_cast<std::size_t>(from - bufferStart));
+      const char* const pieceEnd = nul < to ? nul : to;
+      const auto pieceLength = static_cast<std::size_t>(pieceEnd - from);
+      if (length + pieceLength >= kLineLimit) {
+        fileStop(kIllegalFunctionCall, "reading", name_, "a line of 32767 bytes or more", site);
+      }
+      if (spill != nullptr) spill->append(from, pieceLength);
+      length += pieceLength;
+      from = nul < to ? nul + 1 : to;
+    }
+  };
+
+  // Whether the byte read just before, within this line, was a LF: a CR right
+  // after it is part of the line. A NUL between them counts as a byte.
+  bool afterLf = false;
+  for (;;) {
+    if (start_ == end_ && !fill(site)) return;
+    const char* from = buffer_.get() + start_;
+    const char* to = buffer_.get() + end_;
+    const auto* cr =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+    const char* stop = cr != nullptr ? cr : to;
+    const char* const mark = buffer_.get() + nextOf(kEndOfData, nextMark_, start_);
+    if (mark < stop) stop = mark;
+    if (stop > from) {
+      add(from, stop);
+      afterLf = stop[-1] == '\n';
+      start_ += static_cast<std::size_t>(stop - from);
+    }
+    if (stop == to) continue;
+    if (*stop == kEndOfData) {
+      endOfData_ = true;
+      return;
+    }
+    ++start_;  // the CR
+    if (afterLf) {
+      add(stop, stop + 1);
+      afterLf = false;
+      continue;
+    }
+    if (start_ == end_ && !fill(site)) return;
+    if (buffer_[start_] == '\n') ++start_;
+    return;
+  }
+}
+
+bool LineReader::nothingLeft(CallSite site) {
+  if (!fill(site)) {
+    endOfData_ = true;
+  } else if (buffer_[start_] == kEndOfData) {
+    endOfData_ = true;
+  }
+  return endOfData_;
+}
+
+}  // namespace tavik
