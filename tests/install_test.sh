@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, converts the sample with the
 # installed tavik, lays it out with the installed tavik-prepare and converts
-# that page too, and checks both installed manual pages for warnings.
+# that page too (sample_test.sh), and checks both installed manual pages for
+# warnings.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -20,26 +21,7 @@ for page in "${pages[@]}"; do
   [ -f "$page" ] || { echo "not installed: share/man/man1/$(basename "$page")"; exit 1; }
 done
 
-mkdir "$scratch/work"
-cp "$source/examples/WELCOME.ANS" "$scratch/work/"
-status=0
-(cd "$scratch/work" && "$tavik" welcome.ans >output </dev/null) || status=$?
-[ "$status" -eq 0 ] || { echo "the installed tavik ended with status $status"; exit 1; }
-grep -q 'Done\.' "$scratch/work/output" || { echo "no Done. in the output"; exit 1; }
-[ -s "$scratch/work/WELCOME.BBS" ] || { echo "no display file"; exit 1; }
-[ -s "$scratch/work/EDIT1.TMP" ] || { echo "no work file"; exit 1; }
-
-mkdir "$scratch/work/pages"
-status=0
-(cd "$scratch/work" && "$prepare" WELCOME.ANS pages >prepared) || status=$?
-[ "$status" -eq 0 ] || { echo "the installed tavik-prepare ended with status $status"; exit 1; }
-[ "$(cat "$scratch/work/prepared")" = pages/WELCOME-P01.ANS ] ||
-  { echo "tavik-prepare named other pages: $(cat "$scratch/work/prepared")"; exit 1; }
-status=0
-(cd "$scratch/work" && "$tavik" pages/WELCOME-P01.ANS >output </dev/null) || status=$?
-[ "$status" -eq 0 ] || { echo "the installed tavik ended with status $status on the page"; exit 1; }
-grep -q 'Done\.' "$scratch/work/output" || { echo "no Done. for the page"; exit 1; }
-[ -s "$scratch/work/pages/WELCOME-P01.BBS" ] || { echo "no display file for the page"; exit 1; }
+bash "$(dirname "$0")/sample_test.sh" "$scratch/prefix/bin" "$source"
 
 if ! command -v groff >/dev/null; then
   echo "groff is not installed: the manual pages are not checked"

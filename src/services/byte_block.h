@@ -7,6 +7,7 @@
 // compiler has it, portable loops with the same results elsewhere (or with
 // TAVIK_PORTABLE_BLOCKS defined).
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -127,7 +128,10 @@ inline void fillFirst(unsigned char* to, unsigned char value, FirstBytes first) 
 }
 
 // The first `count` bytes (count <= 16) of the block at `at` as two words, the
-// rest of the block as zeros: a key for a short text.
+// rest of the block as zeros: a key for a short text. The words are read in
+// little-endian order on every machine, byte i of the block in bits 8i to
+// 8i + 7 of `low` (i < 8) or bits 8(i - 8) to 8(i - 8) + 7 of `high`, so that a
+// caller may keep its own mark in a byte past `count`.
 struct Words {
   std::uint64_t low;
   std::uint64_t high;
@@ -148,7 +152,11 @@ inline Words firstBytesAsWords(const char* at, std::size_t count) {
   std::memcpy(&words.high, at + 8, 8);
   std::memcpy(&mask.low, kFirstBytesWindow + kSize - count, 8);
   std::memcpy(&mask.high, kFirstBytesWindow + kSize + 8 - count, 8);
-  return {words.low & mask.low, words.high & mask.high};
+  words = {words.low & mask.low, words.high & mask.high};
+  if constexpr (std::endian::native == std::endian::big) {
+    return {__builtin_bswap64(words.low), __builtin_bswap64(words.high)};
+  }
+  return words;
 #endif
 }
 

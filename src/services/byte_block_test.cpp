@@ -66,6 +66,11 @@ TEST(ByteBlock, ShortTextsMakeKeysOfTheirOwn) {
   EXPECT_EQ(firstBytesAsWords(longer.data(), 0), (Words{0, 0}));
   EXPECT_EQ(firstBytesAsWords(Text("0123456789ABCDEF").data(), 16),
             firstBytesAsWords(Text("0123456789ABCDEFGH").data(), 16));
+  // Little-endian on every machine: the last byte of the sixteen is the top
+  // of `high`, whatever the count of bytes kept.
+  EXPECT_EQ(firstBytesAsWords(Text("0;1;35;47").data(), 9),
+            (Words{0x34'3B'35'33'3B'31'3B'30u, 0x37u}));
+  EXPECT_EQ(firstBytesAsWords(Text("0123456789ABCDEF").data(), 16).high >> 56, std::uint64_t{'F'});
 }
 
 TEST(ByteBlock, FindsTheLowestBit) {
