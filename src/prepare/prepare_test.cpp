@@ -203,8 +203,12 @@ TEST(RenderPicture, StopsReadingDataThatChangesNothingOrIsTooLong) {
   // cell drawn again as it is), then a change.
   std::string same;
   while (same.size() < 2 * kBlock) same += "\033[HX";
-  scratch.write("idle.ans",
-                "X" + std::string(2 * kBlock - 1, '\r') + same.substr(0, 2 * kBlock) + "\033[HY");
+  // In steps: g++ 12 misjudges "X" + a new string as an overlapping copy.
+  std::string idle = "X";
+  idle.append(2 * kBlock - 1, '\r');
+  idle += same.substr(0, 2 * kBlock);
+  idle += "\033[HY";
+  scratch.write("idle.ans", idle);
   std::string rows;
   for (int row = 0; row < 50; ++row) rows += "AAA\r\n";
   scratch.write("long.ans", rows);
