@@ -24,14 +24,6 @@ std::string repeated(const std::string& text, int times) {
 
 using namespace std::string_literals;
 
-std::string gridRow(const ScreenModel& model, int row, int columns) {
-  std::string text;
-  for (int column = 1; column <= columns; ++column) {
-    text += static_cast<char>(model.cellAt(row, column).glyph);
-  }
-  return text;
-}
-
 bool gridIsBlank(const ScreenModel& model) {
   for (int row = 1; row <= kGridRows; ++row) {
     for (int column = 1; column <= kGridColumns; ++column) {

@@ -11,14 +11,6 @@
 namespace tavik {
 namespace {
 
-std::string gridRow(const ScreenModel& model, int row, int columns) {
-  std::string text;
-  for (int column = 1; column <= columns; ++column) {
-    text += static_cast<char>(model.cellAt(row, column).glyph);
-  }
-  return text;
-}
-
 TEST(InterpretSourceFile, ReadsEveryLineAndLeavesFileOpen) {
   const struct {
     std::string_view name;

@@ -2,6 +2,7 @@
 // What a test of the interpreter works on: a screen model, a console shown on a
 // RecordingSink, and one line scanner for every line, as in a run.
 
+#include <string>
 #include <string_view>
 
 #include "ansi/line_scan.h"
@@ -23,5 +24,14 @@ struct Scene {
   LineScanner scanner;
   PaddedBuffer padded;
 };
+
+// The glyphs of columns 1 to `columns` of `row` of the grid.
+inline std::string gridRow(const ScreenModel& model, int row, int columns) {
+  std::string text;
+  for (int column = 1; column <= columns; ++column) {
+    text += static_cast<char>(model.cellAt(row, column).glyph);
+  }
+  return text;
+}
 
 }  // namespace tavik
