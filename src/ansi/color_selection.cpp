@@ -108,6 +108,7 @@ struct PieceValue {
   const auto whole = static_cast<double>(digits.value);
   if (index == parameters.size()) return {whole, std::string_view::npos};
   if (parameters[index] == ';') return {whole, index};
+  // Any other piece reads as numericValue reads it.
   const std::size_t semicolon = parameters.find(';', index);
   const std::size_t end = semicolon == std::string_view::npos ? parameters.size() : semicolon;
   return {numericValue(parameters.substr(start, end - start)), semicolon};
@@ -122,8 +123,7 @@ struct PieceValue {
 template <class Unknown>
 bool walkColorSelection(std::string_view parameters, Pen& pen, Unknown&& unknown) {
   if (parameters.size() < 3) {
-    // Without a ";", the text is its one piece, whose value pieceAt reads
-    // fastest.
+    // Without a ";", the text is its one piece, whose value pieceAt reads fastest.
     const PieceValue whole = pieceAt(parameters, 0);
     const double value =
         whole.end == std::string_view::npos ? whole.value : numericValue(parameters);

@@ -74,6 +74,7 @@ std::string readableSequence(std::string_view sequence) {
     if (byte == 0x1B) {
       text += "ESC";
     } else if (byte < 0x20 || byte > 0x7E) {
+      // A byte a terminal would act on, or one past ASCII: "\xHH".
       text += {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
     } else {
       text += static_cast<char>(byte);
