@@ -219,15 +219,17 @@ std::vector<RowTexts> rowReadings(std::string_view file) {
 bool showsTheRowsTrimmed(const RowTexts& rows, const std::string& display) {
   std::string work;
   for (const std::string& row : rows) work += row + "\r\n";
-  const ShownGrid whole = readDisplayStrictly(work, SaveAndRestore::kAsColours);
-  const ShownGrid trimmed = readDisplayStrictly(display, SaveAndRestore::kAsColours);
-  if (trimmed.outside != 0 || trimmed.rows > whole.rows) return false;
-  for (std::size_t row = 0; row < whole.rows; ++row) {
-    for (std::size_t column = 0; column < whole.lengths[row]; ++column) {
-      const ShownCell& kept = whole.cells[row][column];
-      if (row < trimmed.rows && column < trimmed.lengths[row]) {
-        if (!(trimmed.cells[row][column] == kept)) return false;
-      } else if (kept.glyph != ' ' || (row >= trimmed.rows && !(kept == ShownCell{}))) {
+  const ShownRows whole = readDisplayRows(work, SaveAndRestore::kAsColours);
+  const ShownRows trimmed = readDisplayRows(display, SaveAndRestore::kAsColours);
+  if (trimmed.size() > whole.size()) return false;
+  for (std::size_t row = 0; row < whole.size(); ++row) {
+    const std::size_t kept = row < trimmed.size() ? trimmed[row].size() : 0;
+    if (kept > whole[row].size()) return false;
+    for (std::size_t column = 0; column < whole[row].size(); ++column) {
+      const ShownCell& cell = whole[row][column];
+      if (column < kept) {
+        if (!(trimmed[row][column] == cell)) return false;
+      } else if (cell.glyph != ' ' || (row >= trimmed.size() && !(cell == ShownCell{}))) {
         return false;
       }
     }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavik {
 
@@ -19,12 +20,12 @@ struct ShownCell {
   friend bool operator==(const ShownCell&, const ShownCell&) = default;
 };
 
+// Each row a board shows, as its cells, one a glyph.
+using ShownRows = std::vector<std::vector<ShownCell>>;
+
 // 23 rows of 79 columns, as a page of the corpus has them.
 struct ShownGrid {
   std::array<std::array<ShownCell, 79>, 23> cells;
-  // The glyphs each row shows, and how many rows the file holds.
-  std::array<std::size_t, 23> lengths{};
-  std::size_t rows = 0;
   // Glyphs shown past column 79 or below row 23: nowhere on the grid.
   std::size_t outside = 0;
 };
@@ -39,19 +40,17 @@ inline int upperHexValue(unsigned char c) {
   return -1;
 }
 
-// What a strict board shows of `display`, from light grey on black.
-inline ShownGrid readDisplayStrictly(std::string_view display,
-                                     SaveAndRestore codes = SaveAndRestore::kRead) {
-  ShownGrid grid;
+// The rows a strict board shows of `display`, from light grey on black: one
+// for each line that a CR LF ends, and one for what follows the last.
+inline ShownRows readDisplayRows(std::string_view display,
+                                 SaveAndRestore codes = SaveAndRestore::kRead) {
+  ShownRows rows(1);
   int foreground = 7, background = 0;
   int savedForeground = 7, savedBackground = 0;
-  std::size_t row = 0, column = 0;
   for (std::size_t at = 0; at < display.size();) {
     if (display.substr(at, 2) == "\r\n") {
-      ++row;
-      column = 0;
+      rows.emplace_back();
       at += 2;
-      grid.rows = row;
       continue;
     }
     if (display.substr(at, 2) == "@X" && at + 3 < display.size()) {
@@ -75,14 +74,25 @@ inline ShownGrid readDisplayStrictly(std::string_view display,
         continue;
       }
     }
-    if (row < grid.cells.size() && column < grid.cells[row].size()) {
-      grid.cells[row][column] = {static_cast<unsigned char>(display[at]), foreground, background};
-      grid.lengths[row] = column + 1;
-    } else {
-      ++grid.outside;
-    }
-    ++column;
+    rows.back().push_back({static_cast<unsigned char>(display[at]), foreground, background});
     ++at;
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// What a strict board shows of `display` on the grid of a page.
+inline ShownGrid readDisplayStrictly(std::string_view display) {
+  ShownGrid grid;
+  const ShownRows rows = readDisplayRows(display);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    for (std::size_t column = 0; column < rows[row].size(); ++column) {
+      if (row < grid.cells.size() && column < grid.cells[row].size()) {
+        grid.cells[row][column] = rows[row][column];
+      } else {
+        ++grid.outside;
+      }
+    }
   }
   return grid;
 }
