@@ -178,17 +178,15 @@ Location locate(TypedName name, bool writing, CallSite site) {
     // A candidate that cannot be looked at counts as there, so that the open
     // says why.
     std::string entry = first[index];
-    tryCandidates(
-        location.directory.get(), first[index], spelled[index], [&](const std::string& candidate) {
-          struct stat status;
-          if (fstatat(location.directory.get(), candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
-                  0 &&
-              errno == ENOENT) {
-            return false;
-          }
-          entry = candidate;
-          return true;
-        });
+    const int directory = location.directory.get();
+    tryCandidates(directory, first[index], spelled[index], [&](const std::string& candidate) {
+      struct stat status;
+      const bool missing =
+          fstatat(directory, candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+          errno == ENOENT;
+      if (!missing) entry = candidate;
+      return !missing;
+    });
     path.push_back(entry);
     if (index + 1 == spelled.size()) {
       location.entry = entry;
