@@ -37,10 +37,10 @@ void showUnknownCode(double value, Piece piece, Console& console) {
   fatalStop(kStopMessage, std::move(context));
 }
 
-// The PC colour of ANSI colour 0-7, in its bright form when the flag is on.
+// The PC colour of ANSI colour 0-7, in its bright form when the flag is on:
+// a plain sum, for the walk's speed.
 int pcColorOf(int ansiColor, bool bright) {
-  const int color = pcColorOfAnsi(ansiColor);
-  return bright ? brightened(color) : color;
+  return pcColorOfAnsi(ansiColor) + (bright ? kBrightColors : 0);
 }
 
 // One piece of any value, compared exactly: 31.5 is no colour code. False,
