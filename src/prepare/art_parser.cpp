@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "services/ascii.h"
+
 namespace tavik {
 
 namespace {
 
 constexpr unsigned char kEscape = 0x1B;
-constexpr unsigned char kBell = 0x07;
 constexpr std::int64_t kParameterCeiling = 0x7FFFFFFF;
 
 bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }

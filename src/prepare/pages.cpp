@@ -1,5 +1,6 @@
 #include "prepare/pages.h"
 
+#include "services/ascii.h"
 #include "services/pc_text.h"
 
 namespace tavik {
@@ -12,7 +13,7 @@ char ansiDigit(int color) { return static_cast<char>('0' + pcColorOfAnsi(baseCol
 // The glyph a page holds for `glyph`: the control bytes that a terminal acts
 // on as the glyphs that look most like theirs, every other byte as itself.
 unsigned char lookAlikeOf(unsigned char glyph) {
-  constexpr unsigned char kBell = 0x07, kBackspace = 0x08, kBullet = 249;
+  constexpr unsigned char kBullet = 249;
   if (glyph == kBell) return kBullet;
   if (glyph == kBackspace) return kFullBlock;
   return glyph;

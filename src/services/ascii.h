@@ -1,12 +1,16 @@
 #pragma once
 // The ASCII rules both programs apply to bytes of text: upper case for the
-// letters a-z alone, comparison without case, and hexadecimal digits. Bytes
-// outside ASCII are never changed.
+// letters a-z alone, comparison without case, hexadecimal digits, and the
+// control bytes they name. Bytes outside ASCII are never changed.
 
 #include <cstddef>
 #include <string_view>
 
 namespace tavik {
+
+// The control bytes that a terminal acts on where art means their glyphs.
+inline constexpr unsigned char kBell = 0x07;
+inline constexpr unsigned char kBackspace = 0x08;
 
 // The upper-case digits of hexadecimal, by value.
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -10,6 +10,8 @@
 #include "services/descriptor.h"
 #include "services/file_errors.h"
 #include "services/file_names.h"
+#include "services/file_writer.h"
+#include "services/line_reader.h"
 
 namespace tavik {
 

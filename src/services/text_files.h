@@ -11,8 +11,6 @@
 
 #include "services/byte_block.h"
 #include "services/fatal_stop.h"
-#include "services/file_writer.h"
-#include "services/line_reader.h"
 #include "services/name_lookup.h"
 
 namespace tavik {
