@@ -25,8 +25,10 @@
 #include "ansi/color_selection.h"
 #include "prepare/art_parser.h"
 #include "prepare/canvas.h"
+#include "prepare/page_names.h"
 #include "prepare/pages.h"
 #include "prepare/prepare.h"
+#include "prepare/rendering.h"
 
 namespace {
 
@@ -131,7 +133,7 @@ struct ScratchDirectory {
 };
 
 // The command on the bytes as the file FUZZ.ANS in a directory of its own.
-void checkCommand(const std::uint8_t* data, std::size_t size, Wrap wrap) {
+void checkCommand(const std::uint8_t* data, std::size_t size, WrapChoice wrap) {
   static const ScratchDirectory scratch;
   const std::string& directory = scratch.path;
   const std::string picture = directory + "/FUZZ.ANS";
@@ -150,8 +152,9 @@ void checkCommand(const std::uint8_t* data, std::size_t size, Wrap wrap) {
   // Writing hundreds of pages for each input would slow the fuzzer down.
   if (pages > 3) return;
   std::ostringstream out, err;
-  std::vector<std::string> arguments{picture, directory};
-  if (wrap == Wrap::kDeferred) arguments.insert(arguments.begin(), "--wrap=deferred");
+  constexpr const char* kWrapOptions[] = {"--wrap=auto", "--wrap=immediate", "--wrap=deferred"};
+  const std::vector<std::string> arguments{kWrapOptions[static_cast<int>(wrap)], picture,
+                                           directory};
   require(runPrepare(arguments, out, err) == kExitDone, "the command prepares any bytes");
   std::string expected;
   for (int page = 1; page <= pages; ++page) {
@@ -176,7 +179,10 @@ void checkCommand(const std::uint8_t* data, std::size_t size, Wrap wrap) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr int kWidths[8] = {80, 80, 40, 132, 1, 79, 81, 160};
   const int width = kWidths[size % 8];
-  const Wrap wrap = size / 8 % 2 == 0 ? Wrap::kImmediate : Wrap::kDeferred;
+  constexpr WrapChoice kChoices[] = {WrapChoice::kAuto, WrapChoice::kImmediate,
+                                     WrapChoice::kDeferred};
+  const WrapChoice choice = kChoices[size / 8 % 3];
+  const Wrap wrap = choice == WrapChoice::kDeferred ? Wrap::kDeferred : Wrap::kImmediate;
   // The data of a picture ends at its first 0x1A.
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   bytes = bytes.substr(0, bytes.find('\x1a'));
@@ -199,6 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int page = 1; page <= pages && page <= 3; ++page) checkPage(whole, page);
   if (pages > 3) checkPage(whole, pages);
 
-  checkCommand(data, size, wrap);
+  checkCommand(data, size, choice);
   return 0;
 }

@@ -3,10 +3,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "ansi/source_file.h"
+#include "app/conversion.h"
 #include "app/terminal.h"
-#include "bbs/display_file.h"
-#include "bbs/work_file.h"
 #include "screen/screen_model.h"
 #include "services/ascii.h"
 #include "services/numbers.h"
@@ -118,13 +116,7 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
     return kExitUsage;
   }
   ScreenModel model;  // reset as it is made
-  console.setConsoleColors(model.pen.foreground, model.pen.background);
-  console.clearConsole();
-  interpretSourceFile(TypedName{typedName, text}, model, console, files);
-  const std::string displayName =
-      displayFileBeside(files.pathFound(kSourceFileNumber), displayFileName(text));
-  const RowTexts rows = writeWorkFile(model, console, files);
-  writeDisplayFile(displayName, rows, files);
+  convertPicture(TypedName{typedName, text}, model, console, files, WorkFile::kWrite);
   showDone(model, console);
   return kExitDone;
 }

@@ -53,13 +53,16 @@ std::string displayLine(std::string_view rowText) {
   return std::string(singleCodeOfBlanks ? line : trimmed);
 }
 
-void writeDisplayFile(std::string_view displayFileName, const RowTexts& rows, TextFiles& files) {
+std::string writeDisplayFile(std::string_view displayFileName, const RowTexts& rows,
+                             TextFiles& files) {
   const int last = lastContentRow(rows);
   files.openForWriting(withoutSurroundingSpaces(displayFileName), kDisplayFileNumber);
+  std::string written = files.pathFound(kDisplayFileNumber);
   for (int row = 1; row <= last; ++row) {
     files.writeLine(kDisplayFileNumber, displayLine(rows[static_cast<std::size_t>(row - 1)]));
   }
   files.closeAllFiles();
+  return written;
 }
 
 }  // namespace tavik

@@ -26,15 +26,19 @@ std::string workFileLine(const ScreenModel& model, int row) {
   return line;
 }
 
+RowTexts rowTexts(const ScreenModel& model) {
+  RowTexts rows;
+  for (int row = 1; row <= kGridRows; ++row) {
+    rows[static_cast<std::size_t>(row - 1)] = workFileLine(model, row);
+  }
+  return rows;
+}
+
 RowTexts writeWorkFile(const ScreenModel& model, Console& console, TextFiles& files) {
   files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::LastLink::kRefuse);
   console.placeConsoleCursor(24, 35);
-  RowTexts rows;
-  for (int row = 1; row <= kGridRows; ++row) {
-    std::string& text = rows[static_cast<std::size_t>(row - 1)];
-    text = workFileLine(model, row);
-    files.writeLine(kWorkFileNumber, text);
-  }
+  RowTexts rows = rowTexts(model);
+  for (const std::string& text : rows) files.writeLine(kWorkFileNumber, text);
   files.closeFile(kWorkFileNumber);
   return rows;
 }

@@ -19,6 +19,9 @@ using RowTexts = std::array<std::string, kGridRows>;
 // The work-file line of `row` (1-23), without its CR LF.
 std::string workFileLine(const ScreenModel& model, int row);
 
+// The work-file lines of every row: what the display file is made from.
+RowTexts rowTexts(const ScreenModel& model);
+
 // Writes "EDIT1.TMP" in the current directory as file number 1 and closes it,
 // after placing the console cursor at row 24, column 35. Returns the row texts
 // it wrote. A symbolic link of that name, which anyone sharing the directory

@@ -54,6 +54,7 @@ void ArtParser::readByte(unsigned char byte) {
         startSequence();
         return;
       }
+      otherAct();
       if (byte == ']') {
         notActedOn("OSC string");
         state_ = State::kString;
@@ -88,19 +89,29 @@ void ArtParser::textByte(unsigned char byte) {
       canvas_.carriageReturn();
       return;
     case '\n':
+      if (fullRowOpen_) ++fullRows_.endedByLineFeed;
+      otherAct();
       canvas_.lineFeed();
       return;
     case '\t':
+      otherAct();
       canvas_.tab();
       return;
     case 0x00:
       // Art saved by some editors holds NUL for a blank cell.
-      canvas_.drawGlyph(' ');
+      drawGlyph(' ');
       return;
     default:
       // Every other control byte, BEL and BS among them, is drawn as its glyph.
-      canvas_.drawGlyph(byte);
+      drawGlyph(byte);
   }
+}
+
+void ArtParser::drawGlyph(unsigned char glyph) {
+  const bool fullRow = canvas_.cursorColumn() == canvas_.width() && !canvas_.wrapPending();
+  canvas_.drawGlyph(glyph);
+  fullRowOpen_ = fullRow;
+  if (fullRow) ++fullRows_.all;
 }
 
 void ArtParser::startSequence() {
@@ -145,11 +156,14 @@ void ArtParser::sequenceByte(unsigned char byte) {
     return;
   }
   // No final: what was read of the sequence is dropped, and the byte is read afresh.
+  otherAct();
   notActedOn("CSI without final");
   textByte(byte);
 }
 
 void ArtParser::dispatch(unsigned char final) {
+  const bool mayEndAFullRow = final == 'm' || final == 'K';
+  if (!mayEndAFullRow || intermediates_ || private_ != 0 || tooManyParameters_) otherAct();
   if (intermediates_) {
     notActedOn("CSI with intermediate bytes");
     return;
@@ -194,7 +208,10 @@ void ArtParser::dispatch(unsigned char final) {
       return;
     case 'J':
     case 'K':
-      if (mode > 2) break;
+      if (mode > 2) {
+        otherAct();
+        break;
+      }
       if (final == 'J') {
         canvas_.eraseInDisplay(static_cast<int>(mode));
       } else {

@@ -1,5 +1,8 @@
-// tavik-prepare PICTURE [DIRECTORY]: any ANSI art, laid out as positioned pages
-// that tavik converts faithfully.
+// tavik-prepare [OPTION]... SOURCE [DIRECTORY], or -t DIRECTORY SOURCE...: any
+// ANSI art, laid out as positioned pages that tavik converts faithfully.
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <iostream>
@@ -11,11 +14,21 @@
 
 int main(int argc, char** argv) {
   // A write past the file-size limit then fails with EFBIG, reported as every
-  // refused write is, instead of killing the run with a page cut short.
+  // refused write is, instead of killing the run with a page cut short; and a
+  // reader of the list that goes away fails the run with a message, once the
+  // pages being written are whole.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  // The line of progress is drawn only where a user watches it.
+  int progressColumns = 0;
+  if (isatty(STDERR_FILENO)) {
+    winsize size{};
+    progressColumns =
+        ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  }
   try {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return tavik::runPrepare(arguments, std::cout, std::cerr);
+    return tavik::runPrepare(arguments, std::cout, std::cerr, progressColumns);
   } catch (const std::bad_alloc&) {
     // What the run held is given back by now; the line itself needs none.
     std::cerr << tavik::kMessagePrefix << "the memory ran out\n";

@@ -1,5 +1,7 @@
 #include "prepare/pages.h"
 
+#include <algorithm>
+
 #include "services/ascii.h"
 #include "services/pc_text.h"
 
@@ -49,8 +51,18 @@ std::int64_t lookAlikeCells(const Canvas& canvas) {
   return count;
 }
 
+bool showsSomething(const CanvasCell& cell) {
+  return !isBlankGlyph(cell.glyph) || cell.background() != kDefaultBackground;
+}
+
 int pageCount(const Canvas& canvas) {
-  return canvas.rows() == 0 ? 1 : (canvas.rows() + kGridRows - 1) / kGridRows;
+  int last = canvas.rows();
+  while (last > 0) {
+    const PageRow cells = boardSafeRow(canvas, last);
+    if (std::any_of(cells.begin(), cells.end(), showsSomething)) break;
+    --last;
+  }
+  return last == 0 ? 1 : (last + kGridRows - 1) / kGridRows;
 }
 
 std::string fullColorSelection(ColorByte colors) {

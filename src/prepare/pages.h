@@ -23,7 +23,12 @@ PageRow boardSafeRow(const Canvas& canvas, int row);
 // The cells of `canvas` that the pages show as look-alikes of BEL and BS.
 std::int64_t lookAlikeCells(const Canvas& canvas);
 
-// The number of pages of `canvas`: one per 23 rows, at least one.
+// Whether a cell of a board-safe row shows something: a glyph that is not
+// blank, or a background other than black.
+bool showsSomething(const CanvasCell& cell);
+
+// The number of pages of `canvas`: one per 23 rows down to the last row that
+// shows something, at least one.
 int pageCount(const Canvas& canvas);
 
 // The colour selection (ESC "[" ... "m") that sets the colours `colors` from

@@ -11,6 +11,8 @@
 namespace tavik {
 namespace {
 
+using namespace std::string_literals;
+
 Canvas rendered(std::string_view bytes) {
   Canvas canvas;
   Losses losses;
@@ -151,11 +153,20 @@ TEST(PageText, TwentyThreePositionedLinesThenTheCursorBelow) {
   EXPECT_EQ(pageText(canvas, 2), second + "\033[24;1H\r\n");
 }
 
-TEST(PageText, OnePagePerTwentyThreeRowsAndAtLeastOne) {
+TEST(PageText, OnePagePerTwentyThreeRowsDownToTheLastThatShowsSomething) {
   const struct {
     std::string bytes;
     int pages;
-  } cases[] = {{"", 1}, {"\033[23HA", 1}, {"\033[24H ", 2}, {"\033[9999HA\r\nB", 435}};
+  } cases[] = {
+      {"", 1},
+      {"\033[23HA", 1},
+      {"\033[24HA", 2},
+      {"\033[24H \0\xff"s, 1},
+      {"\033[24H\033[44m ", 2},
+      {"\033[24H\033[30mX", 1},  // shown as a space in its own colour
+      {"\033[24H\033[1;37;47mX\033[50H\033[0m ", 2},
+      {"\033[9999HA\r\nB", 435},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     EXPECT_EQ(pageCount(rendered(c.bytes)), c.pages);

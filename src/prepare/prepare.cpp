@@ -1,17 +1,20 @@
 #include "prepare/prepare.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
-#include "prepare/art_parser.h"
-#include "prepare/pages.h"
+#include "prepare/options.h"
 #include "prepare/picture_file.h"
-#include "services/ascii.h"
-#include "services/board_codes.h"
-#include "services/file_names.h"
+#include "prepare/progress.h"
 
 #ifndef TAVIK_VERSION
 #error "TAVIK_VERSION names the project's version"
@@ -21,96 +24,11 @@ namespace tavik {
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: tavik-prepare [--wrap=immediate|deferred] PICTURE [DIRECTORY]\n"
-    "Renders an ANSI art picture as art viewers do and writes it as positioned\n"
-    "pages of 23 rows that tavik converts as the art looks: NAME-P01.ANS,\n"
-    "NAME-P02.ANS, ... in DIRECTORY (default: the current directory), where NAME\n"
-    "is the picture's file name without its last extension, in upper case, with\n"
-    "\"_\" for each character that tavik refuses in a name.\n"
-    "Prints the path of every page written, one a line.\n"
-    "\n"
-    "  --wrap=immediate  a glyph in the last column moves the cursor to the next\n"
-    "                    row at once, as art viewers, editors and the DOS console\n"
-    "                    do (the default; --wrap=dos is another name for it):\n"
-    "                    right for art drawn in an art editor or under DOS\n"
-    "  --wrap=deferred   the move waits for the next glyph, as terminal emulators\n"
-    "                    do: for art made on a terminal emulator, whose full rows\n"
-    "                    end in a line end that must not leave an empty row\n"
-    "  -h, --help        show this text and exit\n"
-    "  --version         show the version and exit\n";
-
-struct Options {
-  Wrap wrap = Wrap::kImmediate;
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> operands;
-};
-
-// `name` as it may be printed: each control byte escaped, ESC as \033.
-std::string shown(std::string_view name) {
-  std::string text;
-  appendShownName(text, name);
-  return text;
-}
-
-// The options in `arguments`, or the usage error they make.
-std::optional<std::string> readOptions(const std::vector<std::string>& arguments,
-                                       Options& options) {
-  bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      options.operands.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "-h" || argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--wrap=immediate" || argument == "--wrap=dos") {
-      options.wrap = Wrap::kImmediate;
-    } else if (argument == "--wrap=deferred") {
-      options.wrap = Wrap::kDeferred;
-    } else if (argument.starts_with("--wrap")) {
-      return "--wrap takes immediate, dos or deferred: '" + shown(argument) + "'";
-    } else {
-      return "unknown option '" + shown(argument) + "'";
-    }
-  }
-  if (options.help || options.version) return std::nullopt;
-  if (options.operands.empty()) return "no PICTURE given";
-  if (options.operands.size() > 2) {
-    return "too many arguments: '" + shown(options.operands[2]) + "'";
-  }
-  if (options.operands.size() == 2) {
-    const std::string& directory = options.operands[1];
-    if (directory.empty()) return "an empty DIRECTORY: give '.' for the current directory";
-    // The list of pages holds the paths as they are, for the commands it is
-    // piped into; shown escaped, they would name files that do not exist.
-    if (std::any_of(directory.begin(), directory.end(),
-                    [](char c) { return isControlByte(static_cast<unsigned char>(c)); })) {
-      return "DIRECTORY holds control characters, which the list of pages cannot show: '" +
-             shown(directory) + "'";
-    }
-  }
-  return std::nullopt;
-}
-
-std::string pathIn(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + '/' + name;
-}
-
-std::string glyphsOf(const PageRow& cells) {
-  std::string glyphs;
-  for (const CanvasCell& cell : cells) glyphs += static_cast<char>(cell.glyph);
-  return glyphs;
-}
-
-// Writes `text` to the standard output `out` at once. The list of pages is
+// Writes `text` to the standard output `out` at once. The list of files is
 // what the commands it is piped into work from: a line of it lost fails the
 // run as a page that cannot be written does.
 void emit(std::ostream& out, std::string_view text) {
+  if (text.empty()) return;
   errno = 0;
   out << text << std::flush;
   if (!out) {
@@ -118,74 +36,106 @@ void emit(std::ostream& out, std::string_view text) {
   }
 }
 
-// One line for each row whose glyphs hold text that boards read as codes.
-void warnOfBoardCodes(const Canvas& canvas, const std::string& picture, const std::string& stem,
-                      std::ostream& err) {
-  for (int row = 1; row <= canvas.rows(); ++row) {
-    const std::vector<std::string> codes = boardCodesIn(glyphsOf(boardSafeRow(canvas, row)));
-    if (codes.empty()) continue;
-    err << kMessagePrefix << shown(picture) << ": row " << row << " ("
-        << pageFileName(stem, (row - 1) / kGridRows + 1) << " line " << (row - 1) % kGridRows + 1
-        << ") holds text that boards read as codes:";
-    for (const std::string& code : codes) err << ' ' << code;
-    err << '\n';
+// The pictures of a run, prepared by several threads, and handed on in the
+// order of the pictures as each is done.
+class Batch {
+ public:
+  Batch(const std::vector<Picture>& pictures, const std::string& directory,
+        const PictureSettings& settings)
+      : pictures_(pictures),
+        directory_(directory),
+        settings_(settings),
+        outcomes_(pictures.size()) {}
+
+  // Prepares the pictures with `jobs` threads at once (the caller's own
+  // when 1, or where no thread can be started).
+  void start(std::size_t jobs) {
+    for (std::size_t thread = 0; jobs > 1 && thread < jobs; ++thread) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // the threads started do the work, or the caller does
+      }
+    }
   }
+
+  // The outcome of picture `index`, once it is done, preparing it here when
+  // no thread does. Rethrows what a thread could not handle. `waiting` is
+  // called about five times a second while it waits.
+  template <class Waiting>
+  PictureOutcome take(std::size_t index, Waiting&& waiting) {
+    if (threads_.empty()) {
+      started_ = index + 1;
+      current_ = index;
+      return preparePicture(pictures_[index], directory_, settings_);
+    }
+    std::unique_lock lock(mutex_);
+    while (!outcomes_[index] && !failure_) {
+      done_.wait_for(lock, std::chrono::milliseconds(200));
+      if (!outcomes_[index] && !failure_) {
+        lock.unlock();
+        waiting();
+        lock.lock();
+      }
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    PictureOutcome outcome = std::move(*outcomes_[index]);
+    outcomes_[index].reset();
+    return outcome;
+  }
+
+  // The picture most lately started, for the progress line.
+  const std::string& current() const { return pictures_[current_.load()].path; }
+
+  // Lets no thread start another picture, and waits for them to end.
+  void stop() {
+    started_ = pictures_.size();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  ~Batch() { stop(); }
+
+ private:
+  void work() {
+    for (;;) {
+      const std::size_t index = started_++;
+      if (index >= pictures_.size()) return;
+      current_ = index;
+      try {
+        PictureOutcome outcome = preparePicture(pictures_[index], directory_, settings_);
+        const std::lock_guard lock(mutex_);
+        outcomes_[index] = std::move(outcome);
+      } catch (...) {
+        // Only std::bad_alloc comes here: the run ends as it would in one thread.
+        const std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+        started_ = pictures_.size();
+      }
+      done_.notify_all();
+    }
+  }
+
+  const std::vector<Picture>& pictures_;
+  const std::string& directory_;
+  const PictureSettings& settings_;
+  std::vector<std::thread> threads_;
+  std::atomic<std::size_t> started_{0};
+  std::atomic<std::size_t> current_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<std::optional<PictureOutcome>> outcomes_;
+  std::exception_ptr failure_;
+};
+
+std::string counted(long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
 
-std::string pageStem(std::string_view picturePath) {
-  const std::size_t slash = picturePath.rfind('/');
-  std::string stem(slash == std::string_view::npos ? picturePath : picturePath.substr(slash + 1));
-  const std::size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && dot > 0) stem.resize(dot);
-  // tavik skips the blanks a name starts with, which would name another file.
-  const std::size_t leadingSpaces = std::min(stem.find_first_not_of(' '), stem.size());
-  for (std::size_t index = 0; index < stem.size(); ++index) {
-    const auto byte = static_cast<unsigned char>(stem[index]);
-    const bool kept = isNameByte(byte) && !isControlByte(byte) && index >= leadingSpaces;
-    stem[index] = kept ? toAsciiUpper(stem[index]) : '_';
-  }
-  return stem;
-}
-
-std::string pageFileName(std::string_view stem, int page) {
-  return std::string(stem) + (page < 10 ? "-P0" : "-P") + std::to_string(page) + ".ANS";
-}
-
-Rendering renderPicture(const std::string& path, Wrap wrap, const ReadLimits& limits) {
-  PictureFile file(path);
-  Rendering rendering{Canvas(file.width() > 0 ? file.width() : kDefaultCanvasWidth, wrap), {}};
-  ArtParser parser(rendering.canvas, rendering.losses);
-  std::uint64_t read = 0;
-  std::uint64_t unchanged = 0;  // the bytes read since the canvas last changed
-  // Says that the data left is not read.
-  const auto stopReading = [&] {
-    rendering.losses.stoppedAfter = static_cast<std::int64_t>(read);
-    rendering.losses.unchangedAtStop =
-        unchanged >= limits.unchanged ? static_cast<std::int64_t>(unchanged) : 0;
-  };
-  for (std::string_view block = file.nextBlock(); !block.empty(); block = file.nextBlock()) {
-    if (unchanged >= limits.unchanged || read >= limits.total) {
-      stopReading();
-      break;
-    }
-    const std::string_view taken = block.substr(0, limits.total - read);
-    const std::uint64_t changesBefore = rendering.canvas.changes();
-    parser.read(taken);
-    read += taken.size();
-    unchanged = rendering.canvas.changes() == changesBefore ? unchanged + taken.size() : 0;
-    if (taken.size() < block.size()) {
-      stopReading();
-      break;
-    }
-  }
-  parser.finish();
-  rendering.losses.lookAlikes = lookAlikeCells(rendering.canvas);
-  return rendering;
-}
-
-int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               int progressColumns) {
   Options options;
   if (const std::optional<std::string> error = readOptions(arguments, options)) {
     err << kMessagePrefix << *error << "\n"
@@ -197,32 +147,58 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
       emit(out, options.help ? kHelp : "tavik-prepare " TAVIK_VERSION "\n");
       return kExitDone;
     }
-    const std::string& picture = options.operands[0];
-    const std::string directory = options.operands.size() > 1 ? options.operands[1] : "";
-    const Rendering rendering = renderPicture(picture, options.wrap);
-    if (rendering.losses.any()) {
-      err << kMessagePrefix << shown(picture) << ": " << lossesText(rendering.losses) << '\n';
-    }
-    const std::string stem = pageStem(picture);
-    warnOfBoardCodes(rendering.canvas, picture, stem, err);
-    // tavik refuses such a path as a bad file name, or skips the blanks it
-    // starts with; the pages' names are safe already.
-    if (!directory.empty() && (isBadFileName(directory) || directory.front() == ' ')) {
-      err << kMessagePrefix << shown(directory)
-          << ": tavik cannot take the pages' paths in this directory; convert them from within "
-             "it\n";
-    }
-    const int pages = pageCount(rendering.canvas);
-    for (int page = 1; page <= pages; ++page) {
-      const std::string path = pathIn(directory, pageFileName(stem, page));
-      writeWholeFile(path, pageText(rendering.canvas, page));
-      emit(out, path + '\n');
-    }
   } catch (const FileFailure& failure) {
-    err << kMessagePrefix << shown(failure.path) << ": " << failure.reason << '\n';
+    err << kMessagePrefix << failure.path << ": " << failure.reason << '\n';
     return kExitFailed;
   }
-  return kExitDone;
+  const std::vector<Picture> pictures =
+      picturesOf(options.sources, options.directory, options.extensions);
+  const PictureSettings settings{.wrap = options.wrap,
+                                 .displayFiles = options.displayFiles,
+                                 .quiet = options.quiet,
+                                 .limits = {}};
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t jobs = std::min(
+      options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : processors, pictures.size());
+  const bool several = pictures.size() > 1;
+  std::optional<ProgressLine> progress;
+  if (progressColumns > 0 && several && !options.quiet) progress.emplace(err, progressColumns);
+
+  Batch batch(pictures, options.directory, settings);
+  batch.start(jobs);
+  long long pages = 0, displayFiles = 0, withLosses = 0, failed = 0;
+  std::size_t done = 0;
+  const auto showProgress = [&] {
+    if (progress) progress->show(done, pictures.size(), pages, batch.current());
+  };
+  try {
+    for (; done < pictures.size(); ++done) {
+      showProgress();
+      const PictureOutcome outcome = batch.take(done, showProgress);
+      if (!outcome.err.empty()) {
+        if (progress) progress->clear();
+        err << outcome.err << std::flush;
+      }
+      emit(out, outcome.out);
+      pages += outcome.pages;
+      displayFiles += outcome.displayFiles;
+      withLosses += outcome.losses ? 1 : 0;
+      failed += outcome.failed ? 1 : 0;
+    }
+  } catch (const FileFailure& failure) {
+    batch.stop();
+    if (progress) progress->clear();
+    err << kMessagePrefix << failure.path << ": " << failure.reason << '\n';
+    return kExitFailed;
+  }
+  if (progress) progress->clear();
+  if (several && !options.quiet) {
+    err << kMessagePrefix << counted(static_cast<long long>(pictures.size()), "picture", "pictures")
+        << ", " << counted(pages, "page", "pages") << ", "
+        << counted(displayFiles, "display file", "display files") << ", "
+        << counted(withLosses, "picture", "pictures") << " with losses, " << failed << " failed\n";
+  }
+  return failed > 0 ? kExitFailed : kExitDone;
 }
 
 }  // namespace tavik

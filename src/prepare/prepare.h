@@ -1,59 +1,27 @@
 #pragma once
-// The command tavik-prepare: reads one ANSI art picture, renders it, and
+// The command tavik-prepare: reads ANSI art pictures, renders each, and
 // writes it as positioned pages that tavik converts as the art looks.
 
-#include <cstdint>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "prepare/canvas.h"
-#include "prepare/losses.h"
+#include "prepare/prepare_picture.h"
 #include "services/exit_status.h"
 
 namespace tavik {
 
-// What every message of tavik-prepare starts with.
-inline constexpr std::string_view kMessagePrefix = "tavik-prepare: ";
-
-// How much of a picture is read, so that endless data (/dev/zero, a FIFO fed
-// for good) ends too. Real art is far below a few megabytes: data that has
-// changed nothing on the canvas for `unchanged` bytes is taken to change
-// nothing more; and no picture is read past `total` bytes, for data that
-// keeps changing it without end (/dev/urandom, an animation played in a loop).
-struct ReadLimits {
-  std::uint64_t unchanged = std::uint64_t{64} << 20;
-  std::uint64_t total = std::uint64_t{1} << 30;
-};
-
-// The name of the pages of a picture: its file name without directory and
-// without its last extension, in upper case ("art/Cool.ans" gives "COOL"),
-// holding only what tavik takes in a name and a terminal shows as itself:
-// every other byte, and each space the name starts with, becomes "_"
-// ("pic[1].ans" gives "PIC_1_").
-std::string pageStem(std::string_view picturePath);
-// "STEM-P01.ANS" ... "STEM-P99.ANS", "STEM-P100.ANS" ...
-std::string pageFileName(std::string_view stem, int page);
-
-// A picture as rendered, and what its pages cannot keep of it.
-struct Rendering {
-  Canvas canvas;
-  Losses losses;
-};
-
-// Renders the data of the picture at `path` on a canvas of its SAUCE width (80
-// when it gives none), as far as `limits` let it read; where it stopped joins
-// the losses. Throws FileFailure when the picture cannot be read.
-Rendering renderPicture(const std::string& path, Wrap wrap, const ReadLimits& limits = {});
-
 // Runs the command on `arguments` (without the program's name): the paths of
-// the pages written go to `out`, one a line; warnings, failures and usage
-// errors to `err` as "tavik-prepare: ...". Returns the exit status: 0 when
-// the pages are written, 1 when the picture cannot be read, a page cannot
-// be written or a line cannot be written to `out` (the pages written before
-// stay), 2 for a usage error. Throws std::bad_alloc when the memory runs
-// out; the pages written before stay whole.
-int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// the files written go to `out`, one a line, in the order of the pictures;
+// warnings, failures, usage errors and, after more than one picture, a
+// summary to `err` as "tavik-prepare: ...", each picture's lines together.
+// `progressColumns`, when not 0, is the width of the terminal that `err` is:
+// a line of progress is then redrawn there while more than one picture is
+// prepared. Returns the exit status: 0 when every picture is prepared; 1 when
+// one cannot be read or written (every other one is still done), or a line
+// cannot be written to `out`; 2 for a usage error. Throws std::bad_alloc
+// when the memory runs out; the pages written before stay whole.
+int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               int progressColumns = 0);
 
 }  // namespace tavik

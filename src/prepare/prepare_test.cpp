@@ -41,12 +41,20 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
     std::vector<std::string> arguments;
     const char* message;
   } cases[] = {
-      {{}, "no PICTURE given"},
+      {{}, "no SOURCE given"},
       {{"-x", "art.ans"}, "unknown option '-x'"},
-      {{"--wrap=unix", "art.ans"}, "--wrap takes immediate, dos or deferred: '--wrap=unix'"},
-      {{"--wrap", "art.ans"}, "--wrap takes immediate, dos or deferred: '--wrap'"},
-      {{"a.ans", "dir", "more"}, "too many arguments: 'more'"},
+      {{"--wrap=unix", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap=unix'"},
+      {{"--wrap", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap'"},
+      {{"a.ans", "dir", "more"}, "too many arguments: 'more' (-t DIRECTORY takes several sources)"},
       {{"a.ans", ""}, "an empty DIRECTORY: give '.' for the current directory"},
+      {{"-t", "", "a.ans"}, "an empty DIRECTORY: give '.' for the current directory"},
+      {{"-t", "out"}, "no SOURCE given"},
+      {{"a.ans", "-t"}, "--target-directory takes a DIRECTORY"},
+      {{"-j", "0", "a.ans"}, "--jobs takes a number of pictures at once, 1 to 9999: '0'"},
+      {{"--jobs=many", "a.ans"}, "--jobs takes a number of pictures at once, 1 to 9999: 'many'"},
+      {{"a.ans", "-j"}, "--jobs takes a number of pictures at once, 1 to 9999: ''"},
+      {{"--extensions=", "a"}, "--extensions takes a list such as 'ans,asc': ''"},
+      {{"--extensions=ans,,asc", "a"}, "--extensions takes a list such as 'ans,asc': 'ans,,asc'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -62,8 +70,7 @@ TEST(PrepareCommand, HelpAndVersion) {
   for (const char* help : {"-h", "--help"}) {
     const Outcome outcome = run({help});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.starts_with(
-        "Usage: tavik-prepare [--wrap=immediate|deferred] PICTURE [DIRECTORY]\n"));
+    EXPECT_TRUE(outcome.out.starts_with("Usage: tavik-prepare [OPTION]... SOURCE [DIRECTORY]\n"));
     EXPECT_EQ(outcome.err, "");
   }
   const Outcome version = run({"--version"});
@@ -148,8 +155,11 @@ TEST(PrepareCommand, ShowsNamesWithTheirControlBytesEscaped) {
       {{"--wrap=\x7f", picture},
        2,
        "",
-       "tavik-prepare: --wrap takes immediate, dos or deferred: '--wrap=\\177'" + usage},
-      {{picture, "out", "\033c"}, 2, "", "tavik-prepare: too many arguments: '\\033c'" + usage},
+       "tavik-prepare: --wrap takes auto, immediate, dos or deferred: '--wrap=\\177'" + usage},
+      {{picture, "out", "\033c"},
+       2,
+       "",
+       "tavik-prepare: too many arguments: '\\033c' (-t DIRECTORY takes several sources)" + usage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -196,51 +206,6 @@ TEST(PrepareCommand, KeepsTheCanvasWithinItsLimit) {
             std::string::npos);
 }
 
-TEST(RenderPicture, StopsReadingDataThatChangesNothingOrIsTooLong) {
-  ScratchDir scratch;
-  constexpr std::size_t kBlock = 1 << 16;  // what the picture is read in
-  // A glyph, then four blocks that change nothing (line ends alone, and a
-  // cell drawn again as it is), then a change.
-  std::string same;
-  while (same.size() < 2 * kBlock) same += "\033[HX";
-  // In steps: g++ 12 misjudges "X" + a new string as an overlapping copy.
-  std::string idle = "X";
-  idle.append(2 * kBlock - 1, '\r');
-  idle += same.substr(0, 2 * kBlock);
-  idle += "\033[HY";
-  scratch.write("idle.ans", idle);
-  std::string rows;
-  for (int row = 0; row < 50; ++row) rows += "AAA\r\n";
-  scratch.write("long.ans", rows);
-  const struct {
-    const char* picture;
-    ReadLimits limits;
-    const char* losses;
-    unsigned char topLeft;
-    int rows;
-  } cases[] = {
-      {"idle.ans",
-       {2 * kBlock, 1 << 30},
-       "stopped reading after 196608 bytes, the last 131072 of which changed nothing",
-       'X',
-       1},
-      {"idle.ans", {4 * kBlock, 1 << 30}, "", 'Y', 1},
-      {"long.ans",
-       {kBlock, 100},
-       "stopped reading after 100 bytes, the most that is read of a picture",
-       'A',
-       20},
-      {"long.ans", {kBlock, 250}, "", 'A', 50},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.losses);
-    const Rendering rendering = renderPicture(c.picture, Wrap::kImmediate, c.limits);
-    EXPECT_EQ(lossesText(rendering.losses), c.losses);
-    EXPECT_EQ(rendering.canvas.cellAt(1, 1).glyph, c.topLeft);
-    EXPECT_EQ(rendering.canvas.rows(), c.rows);
-  }
-}
-
 TEST(PrepareCommand, CanvasAsWideAsTheSauceRecordSays) {
   ScratchDir scratch;
   std::string sauce = "SAUCE00" + std::string(121, ' ');
@@ -278,17 +243,104 @@ TEST(PrepareCommand, WrapsAtOnceUnlessToldToDefer) {
   }
 }
 
-TEST(PrepareCommand, OverwritesItsPagesAndTouchesNothingElse) {
-  ScratchDir scratch;
-  scratch.write("art.ans", "new");
-  scratch.write("out/ART-P01.ANS", std::string(30000, 'o'));
-  scratch.write("out/ART-P02.ANS", "a page of an earlier, taller picture");
-  scratch.write("out/other.txt", "mine");
-  ASSERT_EQ(run({"art.ans", "out"}).status, 0);
-  EXPECT_EQ(entries("out"), (std::vector<std::string>{"ART-P01.ANS", "ART-P02.ANS", "other.txt"}));
-  EXPECT_TRUE(scratch.read("out/ART-P01.ANS").starts_with("\033[1;1H\033[0;37;40mnew "));
-  EXPECT_EQ(scratch.read("out/ART-P02.ANS"), "a page of an earlier, taller picture");
-  EXPECT_EQ(scratch.read("out/other.txt"), "mine");
+// Every file below `path`, as "name" and links as "name -> target", in order.
+std::vector<std::string> tree(const fs::path& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(path)) {
+    const std::string name = entry.path().lexically_relative(path).string();
+    if (entry.is_symlink()) {
+      names.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
+    } else if (!entry.is_directory()) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A picture of `rows` rows, each showing its number.
+std::string rowsOf(int rows) {
+  std::string bytes;
+  for (int row = 1; row <= rows; ++row) bytes += std::to_string(row) + "\r\n";
+  return bytes;
+}
+
+TEST(PrepareCommand, PagesNeverMix) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes ("->x": a link)
+    std::vector<std::string> arguments;
+    const char* out;
+    const char* err;
+    std::vector<std::string> tree;  // of out/ afterwards
+  } cases[] = {
+      {"a shorter picture removes the older pages past its last one",
+       {{"art.ans", rowsOf(30)},
+        {"out/ART-P01.ANS", "old"},
+        {"out/ART-P02.ANS", "old"},
+        {"out/ART-P02.BBS", "old"},
+        {"out/ART-P03.ANS", "old"},
+        {"out/ART-P05.ANS", "past a gap: not a page of this picture"},
+        {"out/other.txt", "mine"}},
+       {"art.ans", "out"},
+       "out/ART-P01.ANS\nout/ART-P02.ANS\n",
+       "tavik-prepare: art.ans: removed 1 file of older pages past the last one: ART-P03.ANS\n",
+       {"ART-P01.ANS", "ART-P02.ANS", "ART-P02.BBS", "ART-P05.ANS", "other.txt"}},
+      {"a link at an older page's name stays, and so does what it names",
+       {{"art.ans", "A"},
+        {"victim.txt", "theirs"},
+        {"out/ART-P02.ANS", "->../victim.txt"},
+        {"out/ART-P02.BBS", "old"},
+        {"out/ART-P03.ANS", "old"}},
+       {"art.ans", "out"},
+       "out/ART-P01.ANS\n",
+       "tavik-prepare: art.ans: removed 2 files of older pages past the last one: ART-P02.BBS "
+       "ART-P03.ANS\n",
+       {"ART-P01.ANS", "ART-P02.ANS -> ../victim.txt"}},
+      {"pictures of one name in one directory",
+       {{"art/pic.ans", "1"}, {"art/pic.asc", "2"}, {"art/PIC.ANS", "3"}},
+       {"-t", "out", "art"},
+       "out/PIC-P01.ANS\nout/PIC_ANS-P01.ANS\nout/PIC_ASC-P01.ANS\n",
+       "tavik-prepare: art/pic.ans: its pages are named PIC_ANS-P01.ANS..., since a picture "
+       "before it in the run takes PIC-P01.ANS... in out\n"
+       "tavik-prepare: art/pic.asc: its pages are named PIC_ASC-P01.ANS..., since a picture "
+       "before it in the run takes PIC-P01.ANS... in out\n"
+       "tavik-prepare: 3 pictures, 3 pages, 0 display files, 0 pictures with losses, 0 failed\n",
+       {"PIC-P01.ANS", "PIC_ANS-P01.ANS", "PIC_ASC-P01.ANS"}},
+      {"a folder tree mirrored, in byte order, links to folders not followed",
+       {{"art/b.ans", "b"},
+        {"art/sub/c.ICE", "c"},
+        {"art/sub/deeper/d.nfo", "d"},
+        {"art/sub-a.diz", "a"},
+        {"art/notes.txt", "not a picture"},
+        {"art/link", "->sub"},
+        {"art/e.asc", "->sub/c.ICE"}},
+       {"-j", "3", "--target-directory=out", "art/"},
+       "out/B-P01.ANS\nout/E-P01.ANS\nout/SUB-A-P01.ANS\nout/sub/C-P01.ANS\n"
+       "out/sub/deeper/D-P01.ANS\n",
+       "tavik-prepare: 5 pictures, 5 pages, 0 display files, 0 pictures with losses, 0 failed\n",
+       {"B-P01.ANS", "E-P01.ANS", "SUB-A-P01.ANS", "sub/C-P01.ANS", "sub/deeper/D-P01.ANS"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    for (const auto& [name, bytes] : c.files) {
+      if (bytes.starts_with("->")) {
+        fs::create_directories(fs::path(name).parent_path());
+        fs::create_symlink(bytes.substr(2), name);
+      } else {
+        scratch.write(name, bytes);
+      }
+    }
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(tree("out"), c.tree);
+    if (scratch.exists("victim.txt")) {
+      EXPECT_EQ(scratch.read("victim.txt"), "theirs");
+    }
+  }
 }
 
 TEST(PrepareCommand, FailuresNameTheFileAndTheReason) {
@@ -302,11 +354,13 @@ TEST(PrepareCommand, FailuresNameTheFileAndTheReason) {
     const char* err;
   } cases[] = {
       {{"missing.ans"}, "", "tavik-prepare: missing.ans: No such file or directory\n"},
-      {{"out"}, "", "tavik-prepare: out: Is a directory\n"},
-      {{"art.ans", "file"}, "", "tavik-prepare: file/ART-P01.ANS: Not a directory\n"},
-      {{"art.ans", "nowhere"},
+      {{"out"},
        "",
-       "tavik-prepare: nowhere/ART-P01.ANS: No such file or directory\n"},
+       "tavik-prepare: out: holds no picture: no name ends in .ans .ice .asc .diz .nfo\n"},
+      {{"art.ans", "file"}, "", "tavik-prepare: file/ART-P01.ANS: Not a directory\n"},
+      {{"art.ans", "nowhere/deeper"},
+       "",
+       "tavik-prepare: nowhere/deeper/ART-P01.ANS: No such file or directory\n"},
       {{"art.ans", "out"}, "out/ART-P01.ANS\n", "tavik-prepare: out/ART-P02.ANS: Is a directory\n"},
   };
   for (const auto& c : cases) {
@@ -318,45 +372,6 @@ TEST(PrepareCommand, FailuresNameTheFileAndTheReason) {
   }
   EXPECT_TRUE(scratch.exists("out/ART-P01.ANS")) << "a page written before a failure stays";
   EXPECT_FALSE(scratch.exists("nowhere"));
-}
-
-TEST(PageNames, StemInUpperCaseAndTwoDigitsOrMore) {
-  const struct {
-    const char* path;
-    const char* stem;
-  } stems[] = {
-      {"art/Cool.ans", "COOL"}, {"v3_MSGHDR.2.ans", "V3_MSGHDR.2"},
-      {"noext", "NOEXT"},       {".hidden", ".HIDDEN"},
-      {"dir.d/pic.Asc", "PIC"}, {"caf\xc3\xa9.nfo", "CAF\xc3\xa9"},
-  };
-  for (const auto& c : stems) EXPECT_EQ(pageStem(c.path), c.stem) << c.path;
-  EXPECT_EQ(pageFileName("ART", 1), "ART-P01.ANS");
-  EXPECT_EQ(pageFileName("ART", 99), "ART-P99.ANS");
-  EXPECT_EQ(pageFileName("ART", 100), "ART-P100.ANS");
-}
-
-TEST(PageNames, StemHoldsOnlyWhatTavikTakesInAName) {
-  const struct {
-    const char* path;
-    const char* stem;
-  } stems[] = {
-      {"pic[1].ans", "PIC_1_"},
-      {"a,b.ans", "A_B"},
-      {"x=y.ans", "X_Y"},
-      {"p+q;r.ans", "P_Q_R"},
-      {"\"<|>*?\".ans", "_______"},
-      {"c:d.ans", "C_D"},
-      {"del\x7f.ans", "DEL_"},
-      {"a\033]0;PWNED\a\033[2J.ans", "A__0_PWNED___2J"},
-      {"tab\tcr\r.ans", "TAB_CR_"},
-      {"  two leading.ans", "__TWO LEADING"},
-      {"in\\side, it's ok.ans", "IN\\SIDE_ IT'S OK"},
-  };
-  for (const auto& c : stems) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(pageStem(c.path), c.stem);
-    EXPECT_FALSE(isBadFileName(pageFileName(pageStem(c.path), 1)));
-  }
 }
 
 }  // namespace

@@ -78,14 +78,15 @@ TEST(PrepareProgram, EveryInputEndsWithItsStatusAndMessage) {
        1,
        "",
        "tavik-prepare: file/sub/EMPTY-P01.ANS: Not a directory\n"},
-      {{"empty.ans", "nowhere"},
+      {{"empty.ans", "nowhere/deeper"},
        1,
        "",
-       "tavik-prepare: nowhere/EMPTY-P01.ANS: No such file or directory\n"},
+       "tavik-prepare: nowhere/deeper/EMPTY-P01.ANS: No such file or directory\n"},
+      {{"empty.ans", "made"}, 0, "made/EMPTY-P01.ANS\n", ""},
       {{},
        2,
        "",
-       "tavik-prepare: no PICTURE given\nTry 'tavik-prepare --help' for more information.\n"},
+       "tavik-prepare: no SOURCE given\nTry 'tavik-prepare --help' for more information.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments.back());
@@ -208,18 +209,21 @@ TEST(PrepareProgram, AFullStandardOutputFailsTheRun) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.errors, "tavik-prepare: standard output: No space left on device\n");
   }
-  EXPECT_TRUE(isPage(scratch.read("ART-P01.ANS"))) << "the page whose name was lost is whole";
-  EXPECT_FALSE(scratch.exists("ART-P02.ANS")) << "the run ends at the first line lost";
+  for (const char* page : {"ART-P01.ANS", "ART-P02.ANS"}) {
+    EXPECT_TRUE(isPage(scratch.read(page)))
+        << page << ": the pages whose names were lost are whole";
+  }
 }
 
 TEST(PrepareProgram, EndlessDataEndsAndAPipeIsReadWhole) {
   ScratchDir scratch;
   scratch.write("art.ans", std::string(30, '\n') + "piped");
-  // /dev/zero draws blank cells down to row 9999, then changes nothing. The
-  // CPU time limit bounds the wait should the run not end.
+  // /dev/zero draws blank cells down to row 9999, then changes nothing; rows
+  // of blanks make no page but the one a picture of nothing has. The CPU time
+  // limit bounds the wait should the run not end.
   const ProgramResult zero = runPrepareProgram({"/dev/zero"}, "ulimit -t 20");
   EXPECT_EQ(zero.status, 0);
-  EXPECT_EQ(linesOf(zero.output).size(), 435u);
+  EXPECT_EQ(zero.output, "ZERO-P01.ANS\n");
   EXPECT_EQ(zero.errors,
             "tavik-prepare: /dev/zero: stopped reading after 67960832 bytes, the last 67108864 of "
             "which changed nothing\n");

@@ -1,0 +1,46 @@
+#include "app/conversion.h"
+
+#include "ansi/source_file.h"
+#include "app/run.h"
+#include "bbs/display_file.h"
+#include "bbs/work_file.h"
+
+namespace tavik {
+
+namespace {
+
+// Where a console that shows nothing prints.
+class DiscardingByteSink final : public ByteSink {
+ public:
+  DiscardingByteSink() : ByteSink(buffer_, sizeof buffer_) {}
+  ~DiscardingByteSink() override { flush(); }
+
+ private:
+  void pass(std::string_view) override {}
+  char buffer_[256];
+};
+
+}  // namespace
+
+std::string convertPicture(TypedName name, ScreenModel& model, Console& console, TextFiles& files,
+                           WorkFile workFile) {
+  console.setConsoleColors(model.pen.foreground, model.pen.background);
+  console.clearConsole();
+  interpretSourceFile(name, model, console, files);
+  const std::string displayName =
+      displayFileBeside(files.pathFound(kSourceFileNumber), displayFileName(name.spelled));
+  const RowTexts rows =
+      workFile == WorkFile::kWrite ? writeWorkFile(model, console, files) : rowTexts(model);
+  return writeDisplayFile(displayName, rows, files);
+}
+
+std::string convertToDisplayFile(std::string_view typedName) {
+  DiscardingByteSink nowhere;
+  Console console(nowhere);
+  TextFiles files;
+  ScreenModel model;
+  const std::string text = commandText(typedName);
+  return convertPicture(TypedName{typedName, text}, model, console, files, WorkFile::kSkip);
+}
+
+}  // namespace tavik

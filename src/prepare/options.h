@@ -1,0 +1,34 @@
+#pragma once
+// The command line of tavik-prepare: its options and operands, and the
+// usage errors it can make.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prepare/rendering.h"
+
+namespace tavik {
+
+struct Options {
+  WrapChoice wrap = WrapChoice::kAuto;
+  bool displayFiles = false;  // --bbs
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+  int jobs = 0;                         // pictures at once; 0: one for each processor
+  std::vector<std::string> extensions;  // of the pictures in a folder, lower case, with the dot
+  std::vector<std::string> sources;
+  std::string directory;  // where the pages go; empty for the current directory
+};
+
+// What --help shows.
+extern const std::string_view kHelp;
+
+// Reads `arguments` (without the program's name) into `options`; returns the
+// usage error they make, if any. With --help or --version the operands are
+// not looked at.
+std::optional<std::string> readOptions(const std::vector<std::string>& arguments, Options& options);
+
+}  // namespace tavik

@@ -1,0 +1,44 @@
+#pragma once
+// One picture of a run prepared: rendered, written as its pages (and, when
+// asked, their display files), with older pages of its name removed, and
+// what the user is told about it.
+
+#include <string>
+
+#include "prepare/rendering.h"
+#include "prepare/sources.h"
+
+namespace tavik {
+
+// What every message of tavik-prepare starts with.
+inline constexpr std::string_view kMessagePrefix = "tavik-prepare: ";
+
+struct PictureSettings {
+  WrapChoice wrap = WrapChoice::kAuto;
+  bool displayFiles = false;  // also each page's display file, as tavik makes it
+  bool quiet = false;         // errors only
+  ReadLimits limits;
+};
+
+// What a picture's preparation did and has to say.
+struct PictureOutcome {
+  std::string out;  // lines for standard output: the pages, or their display files
+  std::string err;  // lines for standard error, each "tavik-prepare: ..."
+  int pages = 0;    // written
+  int displayFiles = 0;
+  bool losses = false;  // the pages could not keep everything
+  bool failed = false;  // something could not be read or written
+};
+
+// Prepares `picture` into its directory, making the folders below the run's
+// directory (and that directory) as needed: renders it, writes its pages
+// whole, removes the regular files of older pages of its name past its last
+// page (NAME-Pnn.ANS and NAME-Pnn.BBS), and, with `displayFiles`, converts
+// each page to its display file as tavik does. Stops at the first failure,
+// which the outcome tells; the files written before it stay. May run in
+// several threads at once, one picture each. Throws std::bad_alloc when the
+// memory runs out.
+PictureOutcome preparePicture(const Picture& picture, const std::string& runDirectory,
+                              const PictureSettings& settings);
+
+}  // namespace tavik

@@ -1,0 +1,90 @@
+#include "prepare/rendering.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "prepare/pages.h"
+#include "prepare/picture_file.h"
+
+namespace tavik {
+
+namespace {
+
+// One rendering of the data, which stops reading where the limits say, on
+// its own, so that it ends as it would if it were the only one.
+class Attempt {
+ public:
+  Attempt(int width, Wrap wrap) : rendering_{Canvas(width, wrap), {}, {}, false} {}
+  Attempt(const Attempt&) = delete;
+  Attempt& operator=(const Attempt&) = delete;
+
+  bool reading() const { return reading_; }
+
+  // Reads the next block, unless the limits stopped the reading before it.
+  void read(std::string_view block, const ReadLimits& limits) {
+    if (!reading_) return;
+    if (unchanged_ >= limits.unchanged || read_ >= limits.total) {
+      stopReading(limits);
+      return;
+    }
+    const std::string_view taken = block.substr(0, limits.total - read_);
+    const std::uint64_t changesBefore = rendering_.canvas.changes();
+    parser_.read(taken);
+    read_ += taken.size();
+    unchanged_ = rendering_.canvas.changes() == changesBefore ? unchanged_ + taken.size() : 0;
+    if (taken.size() < block.size()) stopReading(limits);
+  }
+
+  Rendering finish() {
+    parser_.finish();
+    rendering_.losses.lookAlikes = lookAlikeCells(rendering_.canvas);
+    rendering_.fullRows = parser_.fullRows();
+    return std::move(rendering_);
+  }
+
+ private:
+  // Says that the data left is not read.
+  void stopReading(const ReadLimits& limits) {
+    reading_ = false;
+    rendering_.losses.stoppedAfter = static_cast<std::int64_t>(read_);
+    rendering_.losses.unchangedAtStop =
+        unchanged_ >= limits.unchanged ? static_cast<std::int64_t>(unchanged_) : 0;
+  }
+
+  Rendering rendering_;
+  ArtParser parser_{rendering_.canvas, rendering_.losses};
+  bool reading_ = true;
+  std::uint64_t read_ = 0;
+  std::uint64_t unchanged_ = 0;  // the bytes read since the canvas last changed
+};
+
+}  // namespace
+
+bool looksMadeOnATerminal(const FullRows& rows) {
+  return rows.endedByLineFeed >= 2 && 4 * rows.endedByLineFeed >= 3 * rows.all;
+}
+
+Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits) {
+  PictureFile file(path);
+  const int width = file.width() > 0 ? file.width() : kDefaultCanvasWidth;
+  // The immediate rendering first: its full rows choose between the two.
+  std::optional<Attempt> immediate, deferred;
+  if (wrap != WrapChoice::kDeferred) immediate.emplace(width, Wrap::kImmediate);
+  if (wrap != WrapChoice::kImmediate) deferred.emplace(width, Wrap::kDeferred);
+  for (std::string_view block = file.nextBlock(); !block.empty(); block = file.nextBlock()) {
+    if (immediate) immediate->read(block, limits);
+    if (deferred) deferred->read(block, limits);
+    if (!(immediate && immediate->reading()) && !(deferred && deferred->reading())) break;
+  }
+  if (!immediate) return deferred->finish();
+  Rendering rendering = immediate->finish();
+  if (!deferred || !looksMadeOnATerminal(rendering.fullRows)) return rendering;
+  const FullRows fullRows = rendering.fullRows;
+  rendering = deferred->finish();
+  rendering.fullRows = fullRows;
+  rendering.madeOnATerminal = true;
+  return rendering;
+}
+
+}  // namespace tavik

@@ -1,0 +1,48 @@
+#pragma once
+// A picture's file rendered as art viewers render it, as far as the reading
+// limits let it read, with the wrap that the art calls for.
+
+#include <cstdint>
+#include <string>
+
+#include "prepare/art_parser.h"
+#include "prepare/canvas.h"
+#include "prepare/losses.h"
+
+namespace tavik {
+
+// How much of a picture is read, so that endless data (/dev/zero, a FIFO fed
+// for good) ends too: no more once `unchanged` bytes in a row have changed
+// nothing on the canvas, and none past `total` bytes.
+struct ReadLimits {
+  std::uint64_t unchanged = std::uint64_t{64} << 20;
+  std::uint64_t total = std::uint64_t{1} << 30;
+};
+
+// The wrap a picture is rendered with: one of the two, or the one its full
+// rows call for.
+enum class WrapChoice { kAuto, kImmediate, kDeferred };
+
+// A picture as rendered, and what its pages cannot keep of it.
+struct Rendering {
+  Canvas canvas;
+  Losses losses;
+  // The full rows of the rendering with the immediate wrap, which chose the
+  // wrap (all 0 when it was not made).
+  FullRows fullRows;
+  // Whether kAuto took the deferred wrap.
+  bool madeOnATerminal = false;
+};
+
+// Whether full rows so ended mark art made on a terminal: at least two of
+// them, and at least three quarters of all, end in a line feed.
+bool looksMadeOnATerminal(const FullRows& rows);
+
+// Renders the data of the picture at `path` on a canvas of its SAUCE width (80
+// when it gives none), as far as `limits` let it read; where it stopped joins
+// the losses. kAuto renders with both wraps at once (a pipe cannot be read
+// twice) and keeps the deferred rendering where looksMadeOnATerminal.
+// Throws FileFailure when the picture cannot be read.
+Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits = {});
+
+}  // namespace tavik

@@ -1,0 +1,43 @@
+#pragma once
+// The pictures a run prepares, found from the sources on its command line,
+// and the directory and name of each one's pages.
+
+#include <string>
+#include <vector>
+
+namespace tavik {
+
+// The extensions of the pictures a folder stands for, in lower case.
+inline const std::vector<std::string> kPictureExtensions = {".ans", ".ice", ".asc", ".diz", ".nfo"};
+
+// A picture of the run and where its pages go.
+struct Picture {
+  std::string path;       // as it is opened and named in messages
+  std::string directory;  // where its pages go; empty for the current directory
+  // Its folder below its source's, which the run makes in the run's
+  // directory; empty for a picture of the source's own folder.
+  std::string subdirectory;
+  std::string stem;  // the NAME of its pages
+  // The stem it would have had, where a picture before it in the run took
+  // that in the same directory; empty otherwise.
+  std::string stemTaken;
+  // The first picture of a directory whose path tavik cannot take in a name.
+  bool firstInAnAwkwardDirectory = false;
+  // Why the picture cannot be prepared, when it cannot; empty otherwise.
+  std::string failure;
+};
+
+// The pictures of `sources`, in order: a source that is a folder (or a link
+// to one) stands for every regular file in it and below it whose name ends in
+// one of `extensions` in any letter case, in byte order of their paths, links
+// to folders not followed; the pages of a picture found in FOLDER/sub go into
+// `directory`/sub. Any other source is a picture, read as it is, whose pages
+// go into `directory`. A stem that a picture before it takes in the same
+// directory is made unique (stemWithExtension, then "_2", "_3"...). What
+// cannot be walked, and names in a folder that are not regular files, come
+// as pictures that fail, in their place.
+std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
+                                const std::string& directory,
+                                const std::vector<std::string>& extensions);
+
+}  // namespace tavik
