@@ -64,11 +64,7 @@ class Batch {
   // called about five times a second while it waits.
   template <class Waiting>
   PictureOutcome take(std::size_t index, Waiting&& waiting) {
-    if (threads_.empty()) {
-      started_ = index + 1;
-      current_ = index;
-      return preparePicture(pictures_[index], directory_, settings_);
-    }
+    if (threads_.empty()) return preparePicture(pictures_[index], directory_, settings_);
     std::unique_lock lock(mutex_);
     while (!outcomes_[index] && !failure_) {
       done_.wait_for(lock, std::chrono::milliseconds(200));
@@ -84,9 +80,6 @@ class Batch {
     return outcome;
   }
 
-  // The picture most lately started, for the progress line.
-  const std::string& current() const { return pictures_[current_.load()].path; }
-
   // Lets no thread start another picture, and waits for them to end.
   void stop() {
     started_ = pictures_.size();
@@ -101,7 +94,6 @@ class Batch {
     for (;;) {
       const std::size_t index = started_++;
       if (index >= pictures_.size()) return;
-      current_ = index;
       try {
         PictureOutcome outcome = preparePicture(pictures_[index], directory_, settings_);
         const std::lock_guard lock(mutex_);
@@ -121,7 +113,6 @@ class Batch {
   const PictureSettings& settings_;
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> started_{0};
-  std::atomic<std::size_t> current_{0};
   std::mutex mutex_;
   std::condition_variable done_;
   std::vector<std::optional<PictureOutcome>> outcomes_;
@@ -169,7 +160,8 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   long long pages = 0, displayFiles = 0, withLosses = 0, failed = 0;
   std::size_t done = 0;
   const auto showProgress = [&] {
-    if (progress) progress->show(done, pictures.size(), pages, batch.current());
+    // The picture the list waits for.
+    if (progress) progress->show(done, pictures.size(), pages, pictures[done].path);
   };
   try {
     for (; done < pictures.size(); ++done) {

@@ -65,8 +65,13 @@ void walk(const std::string& folder, const std::vector<std::string>& extensions,
       if (descriptor >= 0) close(descriptor);
       continue;
     }
-    errno = 0;
-    while (const dirent* entry = readdir(directory)) {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(directory);
+      if (entry == nullptr) {
+        if (errno != 0) found.push_back({path, subdirectory, std::strerror(errno)});
+        break;
+      }
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       const std::string entryPath = pathIn(path, name);
@@ -99,9 +104,7 @@ void walk(const std::string& folder, const std::vector<std::string>& extensions,
                          std::string(kindOf(status.st_mode)) +
                              " in a folder is not read: only regular files are"});
       }
-      errno = 0;
     }
-    if (errno != 0) found.push_back({path, subdirectory, std::strerror(errno)});
     closedir(directory);
   }
 }

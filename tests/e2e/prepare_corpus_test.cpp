@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +103,70 @@ TEST(PrepareCorpus, PagesAreTheCorpusPagesAndConvertAsTheirGrids) {
     }
   }
   EXPECT_EQ(writtenPages, expectedPages);
+}
+
+// Every file below `directory`, by its path there, with its bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (!entry.is_directory()) {
+      files[entry.path().lexically_relative(directory).string()] = fileBytes(entry.path());
+    }
+  }
+  return files;
+}
+
+TEST(PrepareCorpus, TheWholeCorpusInOneRunWithItsDisplayFiles) {
+  const std::optional<fs::path> corpus = corpusDir(sourceDir());
+  if (!corpus) GTEST_SKIP() << "no corpus at ../shared/corpus beside the repository";
+  std::set<std::string> expected;
+  for (const auto& entry : fs::directory_iterator(*corpus / "positioned")) {
+    if (entry.path().extension() != ".ANS") continue;
+    const std::string page = entry.path().filename().string();
+    expected.insert(page);
+    expected.insert(fs::path(page).replace_extension(".BBS").string());
+  }
+  ScratchDir scratch;
+  std::map<std::string, std::string> first;
+  std::string firstListing;
+  for (const char* jobs : {"1", "8"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    fs::create_directory(jobs);
+    fs::current_path(jobs);
+    const ProgramResult prepared =
+        runPrepareProgram({"--bbs", "-j", jobs, "-t", "OUT", (*corpus / "real").string()});
+    EXPECT_EQ(prepared.status, 0) << prepared.errors;
+    EXPECT_TRUE(prepared.errors.ends_with(
+        "tavik-prepare: 67 pictures, 153 pages, 153 display files, 37 pictures with losses, 0 "
+        "failed\n"))
+        << prepared.errors;
+    const std::map<std::string, std::string> files = filesBelow("OUT");
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : files) names.insert(name);
+    EXPECT_EQ(names, expected) << "the pages, their display files and nothing else";
+    EXPECT_FALSE(fs::exists("EDIT1.TMP"));
+    std::vector<std::string> listed = linesOf(prepared.output);
+    EXPECT_EQ(listed.size(), 153u);
+    for (const std::string& path : listed) EXPECT_TRUE(path.ends_with(".BBS")) << path;
+    if (first.empty()) {
+      first = files;
+      firstListing = prepared.output;
+    } else {
+      EXPECT_TRUE(files == first) << "the same files whatever the jobs";
+      EXPECT_EQ(prepared.output, firstListing);
+    }
+    fs::current_path(scratch.path());
+  }
+  // Each display file is the one tavik makes of its page beside it.
+  fs::create_directory("tavik");
+  for (const auto& [name, bytes] : first) {
+    if (!name.ends_with(".ANS")) continue;
+    SCOPED_TRACE(name);
+    scratch.write("tavik/" + name, bytes);
+    const std::string display = fs::path(name).replace_extension(".BBS").string();
+    EXPECT_EQ(runProgram({"tavik/" + name}).status, 0);
+    EXPECT_TRUE(scratch.read("tavik/" + display) == first[display]);
+  }
 }
 
 }  // namespace

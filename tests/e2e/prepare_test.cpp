@@ -14,6 +14,7 @@
 #include <fstream>
 #include <future>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,72 @@ TEST(PrepareProgram, PagesPipedIntoTavikConvert) {
   EXPECT_TRUE(scratch.read("ART-P01.BBS").starts_with("@X0Crow 1\r\n@X0Arow 2\r\n"))
       << scratch.read("ART-P01.BBS");
   EXPECT_TRUE(scratch.read("ART-P02.BBS").starts_with("@X08row 24\r\n"));
+}
+
+TEST(PrepareProgram, APackConvertsInOneRunAndAFailingPictureStopsNoOther) {
+  ScratchDir scratch;
+  scratch.write("art/a.ans", "\033[1;33mA");
+  scratch.write("art/sub/c.asc", "C\033[4m");
+  fs::create_symlink("gone", "art/b.ans");
+  const struct {
+    std::vector<std::string> options;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{},
+       "out/A-P01.ANS\nout/sub/C-P01.ANS\n",
+       "tavik-prepare: art/b.ans: No such file or directory\n"
+       "tavik-prepare: art/sub/c.asc: did not act on SGR 4 (1)\n"
+       "tavik-prepare: 3 pictures, 2 pages, 0 display files, 1 picture with losses, 1 failed\n"},
+      {{"--bbs", "-j", "2"},
+       "out/A-P01.BBS\nout/sub/C-P01.BBS\n",
+       "tavik-prepare: art/b.ans: No such file or directory\n"
+       "tavik-prepare: art/sub/c.asc: did not act on SGR 4 (1)\n"
+       "tavik-prepare: 3 pictures, 2 pages, 2 display files, 1 picture with losses, 1 failed\n"},
+      {{"--bbs", "-q"},
+       "out/A-P01.BBS\nout/sub/C-P01.BBS\n",
+       "tavik-prepare: art/b.ans: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    fs::remove_all("out");
+    std::vector<std::string> arguments = c.options;
+    for (const char* argument : {"-t", "out", "art"}) arguments.push_back(argument);
+    const ProgramResult result = runPrepareProgram(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, c.out);
+    EXPECT_EQ(result.errors, c.err);
+    EXPECT_TRUE(isPage(scratch.read("out/sub/C-P01.ANS")));
+  }
+  EXPECT_EQ(scratch.read("out/A-P01.BBS"), "@X0EA\r\n");
+  EXPECT_FALSE(scratch.exists("EDIT1.TMP"));
+  EXPECT_FALSE(scratch.exists("out/EDIT1.TMP"));
+}
+
+TEST(PrepareProgram, ShowsProgressOnlyOnATerminal) {
+  ScratchDir scratch;
+  for (const char* name : {"a.ans", "b.ans", "c.ans"})
+    scratch.write(std::string("art/") + name, "x");
+  const std::vector<std::string> arguments{"-t", "out", "art"};
+  const std::string summary =
+      "tavik-prepare: 3 pictures, 3 pages, 0 display files, 0 pictures with losses, 0 failed";
+  const ProgramResult piped = runPrepareProgram(arguments);
+  EXPECT_EQ(piped.errors, summary + "\n");
+  const ProgramResult shown = runWithErrorsOnATerminal(tavikPrepareBinary(), arguments);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.output, piped.output);
+  // Redrawn in place from the start of the line, then taken away before the
+  // summary, which the terminal ends with CR LF.
+  for (const char* line : {"\r0/3 pictures, 0 pages, [0-9]+:[0-9]{2}  art/a\\.ans\033\\[K",
+                           "\r2/3 pictures, 2 pages, [0-9]+:[0-9]{2}  art/c\\.ans\033\\[K"}) {
+    EXPECT_TRUE(std::regex_search(shown.errors, std::regex(line))) << shown.errors;
+  }
+  EXPECT_TRUE(shown.errors.ends_with("\r\033[K" + summary + "\r\n")) << shown.errors;
+  const ProgramResult quiet =
+      runWithErrorsOnATerminal(tavikPrepareBinary(), {"-q", "-t", "out", "art"});
+  EXPECT_EQ(quiet.errors, "");
+  const ProgramResult one = runWithErrorsOnATerminal(tavikPrepareBinary(), {"art/a.ans", "out"});
+  EXPECT_EQ(one.errors, "") << "no progress for one picture";
 }
 
 // Runs `tavik-prepare PICTURE` piped into tavik, one run per page, as users
