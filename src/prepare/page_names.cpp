@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "prepare/canvas.h"
 #include "services/ascii.h"
 #include "services/file_names.h"
 
@@ -21,8 +22,9 @@ std::size_t extensionAt(std::string_view name) {
   return dot != std::string_view::npos && dot > 0 ? dot : std::string_view::npos;
 }
 
-// `text` holding only what tavik takes in a name: every other byte, and each
-// space it starts with when `leading`, as "_"; letters in upper case.
+// `text` holding only what tavik takes in a name: every other byte as "_",
+// and, where it starts a name, each space it starts with and a first dot;
+// letters in upper case.
 std::string spelledForTavik(std::string_view text, bool leading) {
   std::string spelled(text);
   // tavik skips the blanks a name starts with, which would name another file.
@@ -33,8 +35,21 @@ std::string spelledForTavik(std::string_view text, bool leading) {
     const bool kept = isNameByte(byte) && !isControlByte(byte) && index >= leadingSpaces;
     spelled[index] = kept ? toAsciiUpper(spelled[index]) : '_';
   }
+  if (leading && spelled.starts_with('.')) spelled[0] = '_';
   return spelled;
 }
+
+constexpr std::size_t digitsOf(int number) {
+  std::size_t digits = 1;
+  for (; number >= 10; number /= 10) ++digits;
+  return digits;
+}
+
+// The longest page name beyond its stem: "-P", the most digits a page number
+// of the canvas can have, ".ANS".
+constexpr std::size_t kLongestPageSuffix = std::string_view("-P").size() +
+                                           digitsOf((kCanvasRows + kGridRows - 1) / kGridRows) +
+                                           std::string_view(".ANS").size();
 
 }  // namespace
 
@@ -43,11 +58,29 @@ std::string pageStem(std::string_view picturePath) {
   return spelledForTavik(name.substr(0, extensionAt(name)), true);
 }
 
-std::string stemWithExtension(std::string_view picturePath) {
+std::string extensionSuffix(std::string_view picturePath) {
   const std::string_view name = fileNameOf(picturePath);
   const std::size_t dot = extensionAt(name);
-  if (dot == std::string_view::npos) return pageStem(picturePath) + "_2";
-  return pageStem(picturePath) + "_" + spelledForTavik(name.substr(dot + 1), false);
+  if (dot == std::string_view::npos) return "_2";
+  return "_" + spelledForTavik(name.substr(dot + 1), false);
+}
+
+std::size_t longestStem(std::size_t nameMax) {
+  return nameMax > kLongestPageSuffix ? nameMax - kLongestPageSuffix : 1;
+}
+
+std::string fittedStem(std::string_view stem, std::string_view suffix, std::size_t limit) {
+  std::size_t length = stem.size();
+  if (length + suffix.size() > limit) {
+    length = limit > suffix.size() ? limit - suffix.size() : 0;
+    // Not inside a character of UTF-8: its continuation bytes go with it.
+    for (int back = 0; back < 3 && length > 0 && length < stem.size() &&
+                       (static_cast<unsigned char>(stem[length]) & 0xC0) == 0x80;
+         ++back) {
+      --length;
+    }
+  }
+  return std::string(stem.substr(0, length)) + std::string(suffix);
 }
 
 std::string pageFileName(std::string_view stem, int page) {

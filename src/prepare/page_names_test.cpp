@@ -13,7 +13,7 @@ TEST(PageNames, StemInUpperCaseAndTwoDigitsOrMore) {
     const char* stem;
   } stems[] = {
       {"art/Cool.ans", "COOL"}, {"v3_MSGHDR.2.ans", "V3_MSGHDR.2"},
-      {"noext", "NOEXT"},       {".hidden", ".HIDDEN"},
+      {"noext", "NOEXT"},       {".hidden", "_HIDDEN"},
       {"dir.d/pic.Asc", "PIC"}, {"caf\xc3\xa9.nfo", "CAF\xc3\xa9"},
   };
   for (const auto& c : stems) EXPECT_EQ(pageStem(c.path), c.stem) << c.path;
@@ -49,13 +49,29 @@ TEST(PageNames, StemHoldsOnlyWhatTavikTakesInAName) {
 TEST(PageNames, ATakenStemTakesTheExtensionIn) {
   const struct {
     const char* path;
-    const char* stem;
-  } stems[] = {{"art/pic.asc", "PIC_ASC"},
-               {"PIC.ANS", "PIC_ANS"},
-               {"x.tar.gz", "X.TAR_GZ"},
-               {"noext", "NOEXT_2"},
-               {"a.b[1]", "A_B_1_"}};
-  for (const auto& c : stems) EXPECT_EQ(stemWithExtension(c.path), c.stem) << c.path;
+    const char* suffix;
+  } cases[] = {{"art/pic.asc", "_ASC"}, {"PIC.ANS", "_ANS"}, {"x.tar.gz", "_GZ"},
+               {"noext", "_2"},         {"a.b[1]", "_B_1_"}, {".hidden", "_2"}};
+  for (const auto& c : cases) EXPECT_EQ(extensionSuffix(c.path), c.suffix) << c.path;
+}
+
+TEST(PageNames, ALongStemIsCutToFitWithItsSuffix) {
+  EXPECT_EQ(longestStem(255), 246u) << "room for -P435.ANS";
+  const std::string e = "\xc3\xa9";  // one character in two bytes
+  const struct {
+    std::string stem;
+    const char* suffix;
+    std::size_t limit;
+    std::string fitted;
+  } cases[] = {
+      {"SHORT", "", 10, "SHORT"},         {"LONGER", "", 4, "LONG"},
+      {"LONGER", "_ASC", 6, "LO_ASC"},    {"AB" + e + "CD", "", 3, "AB"},
+      {"AB" + e + "CD", "", 4, "AB" + e}, {"ABC", "_LONG_SUFFIX", 4, "_LONG_SUFFIX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stem);
+    EXPECT_EQ(fittedStem(c.stem, c.suffix, c.limit), c.fitted);
+  }
 }
 
 }  // namespace

@@ -20,11 +20,21 @@ namespace tavik {
 
 namespace {
 
-// `name` as it may be printed: each control byte escaped, ESC as \033.
+// `name` as it may be printed: each control byte escaped, ESC as \033; an
+// empty name as ''.
 std::string shown(std::string_view name) {
+  if (name.empty()) return "''";
   std::string text;
   appendShownName(text, name);
   return text;
+}
+
+// The path of the page `name` in `directory` as it is written and listed: one
+// that would start with "-" starts with "./", so that no command it is handed
+// to takes it for an option.
+std::string pagePath(std::string_view directory, std::string_view name) {
+  std::string path = pathIn(directory, name);
+  return path.starts_with('-') ? "./" + path : path;
 }
 
 // Collects one picture's messages, each a line about a file.
@@ -125,6 +135,10 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
     messages.fail(picture.path, picture.failure);
     return outcome;
   }
+  if (!picture.stemTooLong.empty()) {
+    messages.warn(picture.path, "its name is too long for the names of pages: they are named " +
+                                    pageFileName(picture.stem, 1) + "...");
+  }
   if (!picture.stemTaken.empty()) {
     messages.warn(picture.path, "its pages are named " + pageFileName(picture.stem, 1) +
                                     "..., since a picture before it in the run takes " +
@@ -156,7 +170,7 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
     makeDirectories(picture, runDirectory);
     std::vector<std::string> written;
     for (int page = 1; page <= pages; ++page) {
-      const std::string path = pathIn(picture.directory, pageFileName(picture.stem, page));
+      const std::string path = pagePath(picture.directory, pageFileName(picture.stem, page));
       writeWholeFile(path, pageText(rendering.canvas, page));
       ++outcome.pages;
       written.push_back(path);

@@ -109,6 +109,20 @@ void walk(const std::string& folder, const std::vector<std::string>& extensions,
   }
 }
 
+// The longest name the file system of `directory` takes, asked of the
+// directory or of the nearest one above it that is there already.
+std::size_t longestNameIn(std::string directory) {
+  constexpr std::size_t kUsual = 255;
+  for (;;) {
+    const long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    if (longest > 0) return static_cast<std::size_t>(longest);
+    if (directory.empty() || directory == "/") return kUsual;
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    const std::size_t slash = directory.rfind('/');
+    directory.resize(slash == std::string::npos ? 0 : std::max<std::size_t>(slash, 1));
+  }
+}
+
 bool isFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -163,16 +177,22 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
   // would write the same pages takes its extension into its name.
   std::set<std::pair<std::string, std::string>> taken;
   std::set<std::string> awkwardDirectories;
+  std::map<std::string, std::size_t> longestStems;  // by directory
   for (Picture& picture : pictures) {
     if (!picture.failure.empty()) continue;
     const std::string stem = pageStem(picture.path);
-    picture.stem = stem;
-    if (taken.count({picture.directory, stem}) != 0) {
-      picture.stemTaken = stem;
-      const std::string base = stemWithExtension(picture.path);
-      picture.stem = base;
-      for (int number = 2; taken.count({picture.directory, picture.stem}) != 0; ++number) {
-        picture.stem = base + "_" + std::to_string(number);
+    auto [longest, first] = longestStems.try_emplace(picture.directory, 0);
+    if (first) longest->second = longestStem(longestNameIn(picture.directory));
+    const std::size_t limit = longest->second;
+    picture.stem = fittedStem(stem, "", limit);
+    if (picture.stem != stem) picture.stemTooLong = stem;
+    const auto isTaken = [&] { return taken.count({picture.directory, picture.stem}) != 0; };
+    if (isTaken()) {
+      picture.stemTaken = picture.stem;
+      const std::string suffix = extensionSuffix(picture.path);
+      picture.stem = fittedStem(stem, suffix, limit);
+      for (int number = 2; isTaken(); ++number) {
+        picture.stem = fittedStem(stem, suffix + "_" + std::to_string(number), limit);
       }
     }
     taken.insert({picture.directory, picture.stem});

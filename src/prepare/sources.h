@@ -21,6 +21,9 @@ struct Picture {
   // The stem it would have had, where a picture before it in the run took
   // that in the same directory; empty otherwise.
   std::string stemTaken;
+  // Its stem before it was cut to fit the longest name the directory's file
+  // system takes; empty when it fits.
+  std::string stemTooLong;
   // The first picture of a directory whose path tavik cannot take in a name.
   bool firstInAnAwkwardDirectory = false;
   // Why the picture cannot be prepared, when it cannot; empty otherwise.
@@ -32,8 +35,9 @@ struct Picture {
 // one of `extensions` in any letter case, in byte order of their paths, links
 // to folders not followed; the pages of a picture found in FOLDER/sub go into
 // `directory`/sub. Any other source is a picture, read as it is, whose pages
-// go into `directory`. A stem that a picture before it takes in the same
-// directory is made unique (stemWithExtension, then "_2", "_3"...). What
+// go into `directory`. A stem too long for the page names is cut to fit; a
+// stem that a picture before it takes in the same directory is made unique
+// (its extensionSuffix, then "_2", "_3"...). What
 // cannot be walked, and names in a folder that are not regular files, come
 // as pictures that fail, in their place.
 std::vector<Picture> picturesOf(const std::vector<std::string>& sources,

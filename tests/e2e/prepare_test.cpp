@@ -377,6 +377,51 @@ TEST(PrepareProgram, APackConvertsInOneRunAndAFailingPictureStopsNoOther) {
   EXPECT_FALSE(scratch.exists("out/EDIT1.TMP"));
 }
 
+TEST(PrepareProgram, PageNamesItCanMakeAndList) {
+  ScratchDir scratch;
+  const std::string longName(251, 'a');
+  for (const std::string& name :
+       {longName + ".ans", std::string("-x.ans"), std::string(".hidden.ans")}) {
+    scratch.write(name, "x");
+  }
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{longName + ".ans"},
+       0,
+       std::string(246, 'A') + "-P01.ANS\n",
+       "tavik-prepare: " + longName +
+           ".ans: its name is too long for the names of pages: they "
+           "are named " +
+           std::string(246, 'A') + "-P01.ANS...\n"},
+      {{"--", "-x.ans"}, 0, "./-X-P01.ANS\n", ""},
+      {{".hidden.ans"}, 0, "_HIDDEN-P01.ANS\n", ""},
+      {{""}, 1, "", "tavik-prepare: '': No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const ProgramResult result = runPrepareProgram(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.output, c.out);
+    EXPECT_EQ(result.errors, c.err);
+    for (const std::string& page : linesOf(result.output)) EXPECT_TRUE(isPage(scratch.read(page)));
+  }
+}
+
+TEST(PrepareProgram, AListNobodyReadsFailsTheRunWithAMessage) {
+  ScratchDir scratch;
+  scratch.write("art/a.ans", "a");
+  scratch.write("art/b.ans", "b");
+  const ProgramResult result =
+      runPrepareProgram({"-j", "1", "-t", "out", "art"}, {}, Output::kReaderGone);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "tavik-prepare: standard output: Broken pipe\n");
+  EXPECT_TRUE(isPage(scratch.read("out/A-P01.ANS")));
+  EXPECT_FALSE(scratch.exists("out/B-P01.ANS")) << "no picture is started after the list is lost";
+}
+
 TEST(PrepareProgram, ShowsProgressOnlyOnATerminal) {
   ScratchDir scratch;
   for (const char* name : {"a.ans", "b.ans", "c.ans"})

@@ -58,12 +58,16 @@ inline std::string sourceDir() {
   return builtOrFromEnvironment("TAVIK_SOURCE_DIR", TAVIK_BUILT_SOURCE_DIR);
 }
 
+// Where a program's standard output goes: captured, or into a pipe whose
+// reader has gone, so that every write to it fails with EPIPE.
+enum class Output { kCaptured, kReaderGone };
+
 // Runs `program` with `arguments` in the current directory. A `setup` of shell
 // commands ("ulimit -f 0", say) runs first, in the shell that then becomes the
 // program. Standard error goes through a temporary file, removed at once.
 inline ProgramResult runBinary(const std::string& program,
                                const std::vector<std::string>& arguments,
-                               const std::string& setup = {}) {
+                               const std::string& setup = {}, Output outputTo = Output::kCaptured) {
   std::vector<std::string> words;
   if (!setup.empty()) words = {"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\""};
   words.push_back(program);
@@ -75,6 +79,10 @@ inline ProgramResult runBinary(const std::string& program,
 
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  if (outputTo == Output::kReaderGone) {
+    close(pipeEnds[0]);
+    pipeEnds[0] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -185,8 +193,9 @@ inline ProgramResult runWithErrorsOnATerminal(const std::string& program,
 
 // Runs tavik-prepare with `arguments` in the current directory, after `setup` if one is given.
 inline ProgramResult runPrepareProgram(const std::vector<std::string>& arguments,
-                                       const std::string& setup = {}) {
-  return runBinary(tavikPrepareBinary(), arguments, setup);
+                                       const std::string& setup = {},
+                                       Output outputTo = Output::kCaptured) {
+  return runBinary(tavikPrepareBinary(), arguments, setup, outputTo);
 }
 
 }  // namespace tavik
