@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Converts the sample with the tavik of BIN_DIR, lays it out with its
-# tavik-prepare and converts that page too, each in a scratch directory, with
+# tavik-prepare and converts that page too, then does both in one run of
+# tavik-prepare --bbs, which must give the same display file, each in a
+# scratch directory, with
 # EMULATOR (`qemu-aarch64`, say) running programs built for another machine.
 # Usage: sample_test.sh BIN_DIR SOURCE_DIR [EMULATOR]
 set -euo pipefail
@@ -34,3 +36,11 @@ status=0
 [ "$status" -eq 0 ] || { echo "tavik ended with status $status on the page"; exit 1; }
 grep -q 'Done\.' "$work/output" || { echo "no Done. for the page"; exit 1; }
 [ -s "$work/pages/WELCOME-P01.BBS" ] || { echo "no display file for the page"; exit 1; }
+
+status=0
+(cd "$work" && "${prepare[@]}" --bbs -t boards WELCOME.ANS >listed) || status=$?
+[ "$status" -eq 0 ] || { echo "tavik-prepare --bbs ended with status $status"; exit 1; }
+[ "$(cat "$work/listed")" = boards/WELCOME-P01.BBS ] ||
+  { echo "tavik-prepare --bbs listed other files: $(cat "$work/listed")"; exit 1; }
+cmp -s "$work/boards/WELCOME-P01.BBS" "$work/pages/WELCOME-P01.BBS" ||
+  { echo "the display file of --bbs is not tavik's"; exit 1; }
