@@ -54,13 +54,45 @@ inline float cursorColumnAfterGlyph(float column) {
   return next > static_cast<float>(kGridColumns) ? static_cast<float>(kGridColumns) : next;
 }
 
+// Whether the picture's line ends lay it out: a glyph drawn after a line end,
+// with no cursor position since the line before drew, lands on a row that line
+// drew on, since a line end moves the cursor neither down nor back. Pictures
+// whose rows are placed by cursor positions never do that.
+class LineEndLayout {
+ public:
+  // A glyph drawn, or shown only, on `row`.
+  void glyphDrawn(int row) {
+    if (state_ == State::kDrawn) return;
+    if (state_ == State::kLineEnded && firstRow_ == 0) firstRow_ = row;
+    state_ = State::kDrawn;
+  }
+  // The end of a line of the picture.
+  void lineEnded() {
+    if (state_ == State::kDrawn) state_ = State::kLineEnded;
+  }
+  // A cursor position, or the home of ESC "[2J".
+  void cursorPlaced() { state_ = State::kPlaced; }
+  // The row of the first glyph that landed so; 0 when none did.
+  int firstRow() const { return firstRow_; }
+
+ private:
+  enum class State : std::uint8_t {
+    kPlaced,     // nothing drawn since the cursor was placed (or the start)
+    kDrawn,      // a glyph drawn since, and no line end after it
+    kLineEnded,  // a line end after such a glyph
+  };
+  State state_ = State::kPlaced;
+  int firstRow_ = 0;
+};
+
 class ScreenModel {
  public:
   ScreenModel() { reset(); }
   ScreenModel(const ScreenModel&) = delete;
   ScreenModel& operator=(const ScreenModel&) = delete;
 
-  // Every cell blank in 7 on 0, cursor at row 1 column 1, pen 7 on 0 with both flags off.
+  // Every cell blank in 7 on 0, cursor at row 1 column 1, pen 7 on 0 with both
+  // flags off, nothing seen of the line ends.
   void reset();
   // Stores `glyph` in the pen's colours at the rounded cursor position. The caller
   // has had the position accepted by the console. Rows 24-25 and column 80 have no
@@ -81,6 +113,7 @@ class ScreenModel {
     }
     storeBlock(at + done, glyphs.data() + done, colors, block::firstBytes(along + 1 - done));
     if (glyphs.size() > along + 1) glyphs_[at + along] = glyphs.back();
+    lineEnds.glyphDrawn(row);
   }
   // Row 1-23, column 1-79.
   Cell cellAt(int row, int column) const {
@@ -92,6 +125,9 @@ class ScreenModel {
 
   Cursor cursor;  // plain data, used directly
   Pen pen;
+  // Told of every glyph by the two stores above, of the line ends by the
+  // interpreter's pass and of the cursor positions by their rule.
+  LineEndLayout lineEnds;
 
  private:
   // Each row has room for a block of sixteen cells from its last column on, so
