@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "ansi/source_file.h"
 #include "app/terminal.h"
 #include "bbs/display_file.h"
+#include "bbs/display_warnings.h"
 #include "bbs/work_file.h"
 #include "screen/screen_model.h"
 #include "services/ascii.h"
@@ -111,7 +114,8 @@ std::string displayFileBeside(std::string_view picturePath, std::string_view dis
   return name;
 }
 
-int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
+int runTavik(std::string_view typedName, Console& console, TextFiles& files,
+             const DiagnosticLines& warn) {
   const std::string text = commandText(typedName);
   if (!passesArgumentCheck(text)) {
     for (const std::string_view line : kUsageText) console.printLine(line);
@@ -125,7 +129,13 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
       displayFileBeside(files.pathFound(kSourceFileNumber), displayFileName(text));
   const RowTexts rows = writeWorkFile(model, console, files);
   writeDisplayFile(displayName, rows, files);
+  // Made before "Done.", so that memory running out stops the run as it
+  // would in any other phase.
+  const std::vector<std::string> warnings = displayWarnings(text, model);
   showDone(model, console);
+  if (warn) {
+    for (const std::string& line : warnings) warn(line);
+  }
   return kExitDone;
 }
 
