@@ -27,9 +27,9 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
 // rounded values, which the console checks (the row first, so that its
 // failure is the one reported). The line ends after it lay nothing out.
 inline void moveCursorTo(double row, double column, ScreenModel& model, Console& console) {
+  model.lineEnds.cursorPlaced(model.cursor);
   model.cursor.row = narrowToSingle(row);
   model.cursor.column = narrowToSingle(column);
-  model.lineEnds.cursorPlaced();
   const std::int16_t consoleRow = roundToInt16(model.cursor.row);
   const std::int16_t consoleColumn = roundToInt16(model.cursor.column);
   console.placeConsoleCursor(consoleRow, consoleColumn);

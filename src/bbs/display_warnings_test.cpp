@@ -32,8 +32,9 @@ TEST(DisplayWarnings, OneLineForEachFindingInTheOrderOfTheRows) {
       {"laid out by line ends",
        [](ScreenModel& m) {
          draw(m, 3, 1, "AB");
-         m.lineEnds.lineEnded();
+         m.lineEnds.lineEnded(m.cursor);
          draw(m, 3, 3, "CD");
+         m.lineEnds.lineEnded(m.cursor);
        },
        {"tavik: ART/PIC.ANS, row 3: glyphs after a line end land on the row the line before "
         "drew on, with no cursor position between; pictures laid out by line ends convert after "

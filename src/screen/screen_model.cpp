@@ -16,7 +16,7 @@ void ScreenModel::reset() {
 void ScreenModel::putGlyph(unsigned char glyph) {
   const int row = roundToInt16(cursor.row);
   const int column = roundToInt16(cursor.column);
-  lineEnds.glyphDrawn(row);
+  lineEnds.glyphDrawn();
   if (row < 1 || row > kGridRows || column < 1 || column > kGridColumns) return;
   const std::size_t at = offset(row, column);
   glyphs_[at] = static_cast<char>(glyph);

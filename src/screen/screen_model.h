@@ -57,31 +57,39 @@ inline float cursorColumnAfterGlyph(float column) {
 // Whether the picture's line ends lay it out: a glyph drawn after a line end,
 // with no cursor position since the line before drew, lands on a row that line
 // drew on, since a line end moves the cursor neither down nor back. Pictures
-// whose rows are placed by cursor positions never do that.
+// whose rows are placed by cursor positions never do that. Each glyph only
+// marks that it came, which costs the stores of the scan least; the line ends
+// and the cursor positions, far fewer, do the rest.
 class LineEndLayout {
  public:
-  // A glyph drawn, or shown only, on `row`.
-  void glyphDrawn(int row) {
-    if (state_ == State::kDrawn) return;
-    if (state_ == State::kLineEnded && firstRow_ == 0) firstRow_ = row;
-    state_ = State::kDrawn;
+  // A glyph drawn, or shown only.
+  void glyphDrawn() { drawn_ = true; }
+  // The end of a line of the picture, with the cursor where it stands.
+  void lineEnded(const Cursor& cursor) {
+    noteGlyphsAfterLineEnd(cursor);
+    if (drawn_) lineEndedAfterGlyphs_ = true;
+    drawn_ = false;
   }
-  // The end of a line of the picture.
-  void lineEnded() {
-    if (state_ == State::kDrawn) state_ = State::kLineEnded;
+  // A cursor position, or the home of ESC "[2J", with the cursor as it stood before.
+  void cursorPlaced(const Cursor& before) {
+    noteGlyphsAfterLineEnd(before);
+    lineEndedAfterGlyphs_ = false;
+    drawn_ = false;
   }
-  // A cursor position, or the home of ESC "[2J".
-  void cursorPlaced() { state_ = State::kPlaced; }
-  // The row of the first glyph that landed so; 0 when none did.
+  // The row of the first glyph that landed so, up to the last line end or
+  // cursor position; 0 when none did.
   int firstRow() const { return firstRow_; }
 
  private:
-  enum class State : std::uint8_t {
-    kPlaced,     // nothing drawn since the cursor was placed (or the start)
-    kDrawn,      // a glyph drawn since, and no line end after it
-    kLineEnded,  // a line end after such a glyph
-  };
-  State state_ = State::kPlaced;
+  // Glyphs since a line end that followed glyphs, with no position between,
+  // landed on the cursor's row, which no glyph changes.
+  void noteGlyphsAfterLineEnd(const Cursor& cursor) {
+    if (drawn_ && lineEndedAfterGlyphs_ && firstRow_ == 0 && fitsInt16(cursor.row)) {
+      firstRow_ = roundToInt16(cursor.row);
+    }
+  }
+  bool drawn_ = false;                 // since the last line end or cursor position
+  bool lineEndedAfterGlyphs_ = false;  // since the last cursor position
   int firstRow_ = 0;
 };
 
@@ -113,7 +121,7 @@ class ScreenModel {
     }
     storeBlock(at + done, glyphs.data() + done, colors, block::firstBytes(along + 1 - done));
     if (glyphs.size() > along + 1) glyphs_[at + along] = glyphs.back();
-    lineEnds.glyphDrawn(row);
+    lineEnds.glyphDrawn();
   }
   // Row 1-23, column 1-79.
   Cell cellAt(int row, int column) const {
