@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <string>
-#include <vector>
 
 #include "ansi/source_file.h"
 #include "app/terminal.h"
@@ -137,6 +135,10 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files,
     for (const std::string& line : warnings) warn(line);
   }
   return kExitDone;
+}
+
+DiagnosticLines onStandardError(Terminal& terminal) {
+  return [&terminal](std::string_view line) { terminal.writeDiagnostic(line); };
 }
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {

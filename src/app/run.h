@@ -39,6 +39,9 @@ std::string displayFileBeside(std::string_view picturePath, std::string_view dis
 // Takes one line, without its line end, for standard error.
 using DiagnosticLines = std::function<void(std::string_view line)>;
 
+// Writes each line with Terminal::writeDiagnostic; `terminal` must outlive it.
+DiagnosticLines onStandardError(Terminal& terminal);
+
 // One run on the name as typed: the usage text (exit 2) when its command text
 // does not name a ".ANS" file; otherwise the conversion to "EDIT1.TMP" and
 // the display file, ending with "Done." (exit 0), after which each line of

@@ -66,14 +66,18 @@ class LineEndLayout {
   void glyphDrawn() { drawn_ = true; }
   // The end of a line of the picture, with the cursor where it stands.
   void lineEnded(const Cursor& cursor) {
-    noteGlyphsAfterLineEnd(cursor);
-    if (drawn_) lineEndedAfterGlyphs_ = true;
+    noteGlyphsAfterLineEnd();
+    if (drawn_) {
+      // The row the glyphs after it land on until a cursor position; one
+      // beyond 16 bits takes no glyph.
+      rowAfterLineEnd_ = fitsInt16(cursor.row) ? roundToInt16(cursor.row) : 0;
+    }
     drawn_ = false;
   }
-  // A cursor position, or the home of ESC "[2J", with the cursor as it stood before.
-  void cursorPlaced(const Cursor& before) {
-    noteGlyphsAfterLineEnd(before);
-    lineEndedAfterGlyphs_ = false;
+  // A cursor position, or the home of ESC "[2J".
+  void cursorPlaced() {
+    noteGlyphsAfterLineEnd();
+    rowAfterLineEnd_ = 0;
     drawn_ = false;
   }
   // The row of the first glyph that landed so, up to the last line end or
@@ -81,15 +85,11 @@ class LineEndLayout {
   int firstRow() const { return firstRow_; }
 
  private:
-  // Glyphs since a line end that followed glyphs, with no position between,
-  // landed on the cursor's row, which no glyph changes.
-  void noteGlyphsAfterLineEnd(const Cursor& cursor) {
-    if (drawn_ && lineEndedAfterGlyphs_ && firstRow_ == 0 && fitsInt16(cursor.row)) {
-      firstRow_ = roundToInt16(cursor.row);
-    }
+  void noteGlyphsAfterLineEnd() {
+    if (drawn_ && rowAfterLineEnd_ != 0 && firstRow_ == 0) firstRow_ = rowAfterLineEnd_;
   }
-  bool drawn_ = false;                 // since the last line end or cursor position
-  bool lineEndedAfterGlyphs_ = false;  // since the last cursor position
+  bool drawn_ = false;       // since the last line end or cursor position
+  int rowAfterLineEnd_ = 0;  // after glyphs, with no cursor position since; 0: none
   int firstRow_ = 0;
 };
 
