@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "services/ascii.h"
 #include "services/board_codes.h"
@@ -30,14 +31,6 @@ constexpr ActedOnByte kActedOn[] = {
     {'\n', "LF"},  {'\r', "CR"},   {0x1B, "ESC"},
 };
 
-std::string rowGlyphs(const ScreenModel& model, int row) {
-  std::string glyphs;
-  for (int column = 1; column <= kGridColumns; ++column) {
-    glyphs += static_cast<char>(model.cellAt(row, column).glyph);
-  }
-  return glyphs;
-}
-
 // "tavik: PIC.ANS, row 3: "
 std::string lineStart(std::string_view picture, int row) {
   std::string line = "tavik: ";
@@ -48,38 +41,36 @@ std::string lineStart(std::string_view picture, int row) {
   return line;
 }
 
+// The index in kActedOn of each byte that is there, else kNotActedOn.
+constexpr std::size_t kNotActedOn = std::size(kActedOn);
+constexpr auto kActedOnIndex = [] {
+  std::array<std::uint8_t, 256> index{};
+  index.fill(static_cast<std::uint8_t>(kNotActedOn));
+  for (std::size_t at = 0; at < std::size(kActedOn); ++at) {
+    index[kActedOn[at].byte] = static_cast<std::uint8_t>(at);
+  }
+  return index;
+}();
+
 // The names of the bytes of `glyphs` that a terminal acts on, each once, in
 // the order of kActedOn: "LF", "LF and ESC", "BEL, LF and ESC"; empty for none.
 std::string actedOnNames(std::string_view glyphs) {
-  std::array<bool, std::size(kActedOn)> held{};
+  std::array<bool, kNotActedOn + 1> held{};
+  for (const char glyph : glyphs) held[kActedOnIndex[static_cast<unsigned char>(glyph)]] = true;
   std::size_t count = 0;
-  for (const char glyph : glyphs) {
-    for (std::size_t index = 0; index < held.size(); ++index) {
-      if (static_cast<unsigned char>(glyph) == kActedOn[index].byte && !held[index]) {
-        held[index] = true;
-        ++count;
-      }
-    }
-  }
+  for (std::size_t at = 0; at < kNotActedOn; ++at) count += held[at] ? 1 : 0;
   std::string names;
   std::size_t named = 0;
-  for (std::size_t index = 0; index < held.size(); ++index) {
-    if (!held[index]) continue;
+  for (std::size_t at = 0; at < kNotActedOn; ++at) {
+    if (!held[at]) continue;
     if (named > 0) names += named + 1 == count ? " and " : ", ";
-    names += kActedOn[index].name;
+    names += kActedOn[at].name;
     ++named;
   }
   return names;
 }
 
 }  // namespace
-
-bool isActedOnInsteadOfDrawn(unsigned char byte) {
-  for (const ActedOnByte& actedOn : kActedOn) {
-    if (actedOn.byte == byte) return true;
-  }
-  return false;
-}
 
 std::vector<std::string> displayWarnings(std::string_view picture, const ScreenModel& model) {
   constexpr std::string_view kToPrepare = " convert after tavik-prepare";
@@ -96,7 +87,7 @@ std::vector<std::string> displayWarnings(std::string_view picture, const ScreenM
   std::size_t actedOnLine = 0;
   int rowsActedOn = 0;
   for (int row = 1; row <= kGridRows; ++row) {
-    const std::string glyphs = rowGlyphs(model, row);
+    const std::string_view glyphs = model.glyphsOf(row);
     if (const std::string names = actedOnNames(glyphs); !names.empty() && rowsActedOn++ == 0) {
       actedOnLine = lines.size();
       std::string line = lineStart(picture, row);

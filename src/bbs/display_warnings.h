@@ -11,14 +11,12 @@
 
 namespace tavik {
 
-// Whether a board's caller's terminal acts on `byte` instead of drawing it.
-bool isActedOnInsteadOfDrawn(unsigned char byte);
-
 // The lines, without their line ends, for the picture `picture` (its name as
 // tavik spells it) painted into `model`: one for a picture laid out by line
 // ends, naming the first row where a line end left glyphs on the row before;
-// one for the rows holding bytes that isActedOnInsteadOfDrawn, naming the
-// first of them and the bytes it holds, and counting the others; and, in the
+// one for the rows holding bytes that a caller's terminal acts on instead of
+// drawing (NUL, BEL, BS, TAB, LF, CR, ESC), naming the first of them and the
+// bytes it holds, and counting the others; and, in the
 // order of the rows, one for each row whose glyphs hold text that boards read
 // as codes, quoting it. Names and quoted text show their control bytes
 // escaped. Empty when the display file looks like the picture.

@@ -68,16 +68,15 @@ class LineEndLayout {
   void lineEnded(const Cursor& cursor) {
     noteGlyphsAfterLineEnd();
     if (drawn_) {
-      // The row the glyphs after it land on until a cursor position; one
-      // beyond 16 bits takes no glyph.
-      rowAfterLineEnd_ = fitsInt16(cursor.row) ? roundToInt16(cursor.row) : 0;
+      lineEndedAfterGlyphs_ = true;
+      rowAtLineEnd_ = cursor.row;  // the glyphs after it land there until a cursor position
     }
     drawn_ = false;
   }
   // A cursor position, or the home of ESC "[2J".
   void cursorPlaced() {
     noteGlyphsAfterLineEnd();
-    rowAfterLineEnd_ = 0;
+    lineEndedAfterGlyphs_ = false;
     drawn_ = false;
   }
   // The row of the first glyph that landed so, up to the last line end or
@@ -85,11 +84,15 @@ class LineEndLayout {
   int firstRow() const { return firstRow_; }
 
  private:
+  // Rounded once, as the glyph's row was; a row beyond 16 bits takes no glyph.
   void noteGlyphsAfterLineEnd() {
-    if (drawn_ && rowAfterLineEnd_ != 0 && firstRow_ == 0) firstRow_ = rowAfterLineEnd_;
+    if (drawn_ && lineEndedAfterGlyphs_ && firstRow_ == 0 && fitsInt16(rowAtLineEnd_)) {
+      firstRow_ = roundToInt16(rowAtLineEnd_);
+    }
   }
-  bool drawn_ = false;       // since the last line end or cursor position
-  int rowAfterLineEnd_ = 0;  // after glyphs, with no cursor position since; 0: none
+  bool drawn_ = false;                 // since the last line end or cursor position
+  bool lineEndedAfterGlyphs_ = false;  // since the last cursor position
+  float rowAtLineEnd_ = 0;             // the cursor's row at the last such line end
   int firstRow_ = 0;
 };
 
@@ -122,6 +125,10 @@ class ScreenModel {
     storeBlock(at + done, glyphs.data() + done, colors, block::firstBytes(along + 1 - done));
     if (glyphs.size() > along + 1) glyphs_[at + along] = glyphs.back();
     lineEnds.glyphDrawn();
+  }
+  // The glyphs of columns 1-79 of row `row` (1-23), valid while the model lives.
+  std::string_view glyphsOf(int row) const {
+    return {glyphs_.data() + offset(row, 1), static_cast<std::size_t>(kGridColumns)};
   }
   // Row 1-23, column 1-79.
   Cell cellAt(int row, int column) const {
