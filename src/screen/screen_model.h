@@ -57,9 +57,9 @@ inline float cursorColumnAfterGlyph(float column) {
 // Whether the picture's line ends lay it out: a glyph drawn after a line end,
 // with no cursor position since the line before drew, lands on a row that line
 // drew on, since a line end moves the cursor neither down nor back. Pictures
-// whose rows are placed by cursor positions never do that. Each glyph only
-// marks that it came, which costs the stores of the scan least; the line ends
-// and the cursor positions, far fewer, do the rest.
+// whose rows are placed by cursor positions never do that. A glyph only sets a
+// flag, the least that the scan's runs of glyphs can pay; the line ends and the
+// cursor positions, far fewer, do the rest.
 class LineEndLayout {
  public:
   // A glyph drawn, or shown only.
@@ -140,7 +140,7 @@ class ScreenModel {
 
   Cursor cursor;  // plain data, used directly
   Pen pen;
-  // Told of every glyph by the two stores above, of the line ends by the
+  // Told of every glyph by putGlyph and putGlyphs, of the line ends by the
   // interpreter's pass and of the cursor positions by their rule.
   LineEndLayout lineEnds;
 
