@@ -56,8 +56,8 @@ void cursorPosition(std::string_view parameters, ScreenModel& model, Console& co
 }
 
 void home(ScreenModel& model, Console& console) {
-  model.cursor.row = 1;
-  model.cursor.column = 1;
+  model.cursor = Cursor{};  // row 1, column 1
+  model.lineEnds.cursorPlaced();
   model.pen.foreground = kDefaultForeground;
   model.pen.background = kDefaultBackground;
   console.setConsoleColors(kDefaultForeground, kDefaultBackground);

@@ -25,17 +25,17 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
 // Cursor position, from the values of its row and column texts: the cursor
 // takes them narrowed to single precision, and the console's cursor their
 // rounded values, which the console checks (the row first, so that its
-// failure is the one reported).
+// failure is the one reported). The line ends after it lay nothing out.
 inline void moveCursorTo(double row, double column, ScreenModel& model, Console& console) {
   model.cursor.row = narrowToSingle(row);
   model.cursor.column = narrowToSingle(column);
   const std::int16_t consoleRow = roundToInt16(model.cursor.row);
   const std::int16_t consoleColumn = roundToInt16(model.cursor.column);
   console.placeConsoleCursor(consoleRow, consoleColumn);
+  model.lineEnds.cursorPlaced();
 }
 
-// Cursor forward by the value of its text: that many columns, one for a value
-// of 0 or less, with no upper bound (the next glyph meets the console's check).
+// Cursor forward by the value of its text, one column for 0 or less, with no upper bound.
 inline void moveCursorForward(double count, ScreenModel& model) {
   model.cursor.column =
       narrowToSingle(static_cast<double>(model.cursor.column) + (count > 0 ? count : 1.0));

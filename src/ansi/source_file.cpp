@@ -20,6 +20,7 @@ void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, T
   try {
     for (; line < lineCount; ++line) {
       scanner.scanLine(files.readLine(kSourceFileNumber, spill), model, console);
+      model.lineEnds.lineEnded(model.cursor);
     }
   } catch (FatalStop& stop) {
     explain(stop, [&](StopContext& context) {

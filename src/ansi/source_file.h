@@ -10,8 +10,9 @@
 namespace tavik {
 
 // Both passes over the picture `name`, as file number 2, which is left open
-// for the writers' final close. Stops as the file operations, the console
-// and the control sequences do; the explanation names the line.
+// for the writers' final close; the model's lineEnds hears of each line end.
+// Stops as the file operations, the console and the control sequences do; the
+// explanation names the line.
 void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files);
 
 }  // namespace tavik

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     return endWithReport(FatalStop{kOutOfStringSpace, CallSite::here()}, terminal, files);
   }
   try {
-    return runTavik(typedName(argc, argv), console, files);
+    return runTavik(typedName(argc, argv), console, files, onStandardError(terminal));
   } catch (const FatalStop& stop) {
     return endWithReport(stop, terminal, files);
   } catch (const std::bad_alloc&) {

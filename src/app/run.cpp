@@ -5,6 +5,7 @@
 
 #include "app/conversion.h"
 #include "app/terminal.h"
+#include "bbs/display_warnings.h"
 #include "screen/screen_model.h"
 #include "services/ascii.h"
 #include "services/numbers.h"
@@ -109,7 +110,8 @@ std::string displayFileBeside(std::string_view picturePath, std::string_view dis
   return name;
 }
 
-int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
+int runTavik(std::string_view typedName, Console& console, TextFiles& files,
+             const DiagnosticLines& warn) {
   const std::string text = commandText(typedName);
   if (!passesArgumentCheck(text)) {
     for (const std::string_view line : kUsageText) console.printLine(line);
@@ -117,8 +119,18 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
   }
   ScreenModel model;  // reset as it is made
   convertPicture(TypedName{typedName, text}, model, console, files, WorkFile::kWrite);
+  // Made before "Done.", so that memory running out stops the run as it
+  // would in any other phase.
+  const std::vector<std::string> warnings = displayWarnings(text, model);
   showDone(model, console);
+  if (warn) {
+    for (const std::string& line : warnings) warn(line);
+  }
   return kExitDone;
+}
+
+DiagnosticLines onStandardError(Terminal& terminal) {
+  return [&terminal](std::string_view line) { terminal.writeDiagnostic(line); };
 }
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {

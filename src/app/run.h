@@ -2,6 +2,7 @@
 // Run control: the command text, the argument check and usage text, the phases
 // of one conversion in their fixed order, and the end of a run that stopped.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,11 +36,19 @@ std::string displayFileName(std::string_view commandText);
 // then the last component of `displayName`.
 std::string displayFileBeside(std::string_view picturePath, std::string_view displayName);
 
+// Takes one line, without its line end, for standard error.
+using DiagnosticLines = std::function<void(std::string_view line)>;
+
+// Writes each line with Terminal::writeDiagnostic; `terminal` must outlive it.
+DiagnosticLines onStandardError(Terminal& terminal);
+
 // One run on the name as typed: the usage text (exit 2) when its command text
 // does not name a ".ANS" file; otherwise the conversion to "EDIT1.TMP" and
-// the display file, ending with "Done." (exit 0). Failures stop the run with
-// FatalStop.
-int runTavik(std::string_view typedName, Console& console, TextFiles& files);
+// the display file, ending with "Done." (exit 0), after which each line of
+// displayWarnings goes to `warn`, when one is given. Failures stop the run
+// with FatalStop.
+int runTavik(std::string_view typedName, Console& console, TextFiles& files,
+             const DiagnosticLines& warn = {});
 
 // Memory set aside for the end of a run that runs out of it. While one
 // exists, an allocation that fails gives it back before std::bad_alloc is

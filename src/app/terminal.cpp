@@ -194,6 +194,13 @@ void Terminal::writeAsIs(std::string_view bytes) {
 }
 
 void Terminal::writeDiagnostic(std::string_view line) {
+  // What the console showed comes first, so that the line stands below it on
+  // a terminal and after it where both outputs go to one file.
+  if (outputIsTerminal_) {
+    renderer_.release();
+  } else {
+    out_.flush();
+  }
   writeAll(2, line.data(), line.size());
   writeAll(2, "\n", 1);
 }

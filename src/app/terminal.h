@@ -52,7 +52,8 @@ class Terminal {
   // the console's, attributes and line wrap back to normal), then writes `bytes`
   // to standard output as they are.
   void writeAsIs(std::string_view bytes);
-  // `line` and a line end on standard error, at once.
+  // Brings the output up to date as writeAsIs does, then writes `line` and a
+  // line end on standard error, at once.
   void writeDiagnostic(std::string_view line);
   // "Hit any key to return to system", a short pause, pending keys discarded,
   // one key read without echo, a line break. Meant for interactive() only.

@@ -10,11 +10,13 @@ void ScreenModel::reset() {
   colors_.fill(colorByte(blank.foreground, blank.background));
   cursor = Cursor{};
   pen = Pen{};
+  lineEnds = LineEndLayout{};
 }
 
 void ScreenModel::putGlyph(unsigned char glyph) {
   const int row = roundToInt16(cursor.row);
   const int column = roundToInt16(cursor.column);
+  lineEnds.glyphDrawn();
   if (row < 1 || row > kGridRows || column < 1 || column > kGridColumns) return;
   const std::size_t at = offset(row, column);
   glyphs_[at] = static_cast<char>(glyph);

@@ -54,13 +54,56 @@ inline float cursorColumnAfterGlyph(float column) {
   return next > static_cast<float>(kGridColumns) ? static_cast<float>(kGridColumns) : next;
 }
 
+// Whether the picture's line ends lay it out: a glyph drawn after a line end,
+// with no cursor position since the line before drew, lands on a row that line
+// drew on, since a line end moves the cursor neither down nor back. Pictures
+// whose rows are placed by cursor positions never do that. A glyph only sets a
+// flag, the least that the scan's runs of glyphs can pay; the line ends and the
+// cursor positions, far fewer, do the rest.
+class LineEndLayout {
+ public:
+  // A glyph drawn, or shown only.
+  void glyphDrawn() { drawn_ = true; }
+  // The end of a line of the picture, with the cursor where it stands.
+  void lineEnded(const Cursor& cursor) {
+    noteGlyphsAfterLineEnd();
+    if (drawn_) {
+      lineEndedAfterGlyphs_ = true;
+      rowAtLineEnd_ = cursor.row;  // the glyphs after it land there until a cursor position
+    }
+    drawn_ = false;
+  }
+  // A cursor position, or the home of ESC "[2J".
+  void cursorPlaced() {
+    noteGlyphsAfterLineEnd();
+    lineEndedAfterGlyphs_ = false;
+    drawn_ = false;
+  }
+  // The row of the first glyph that landed so, up to the last line end or
+  // cursor position; 0 when none did.
+  int firstRow() const { return firstRow_; }
+
+ private:
+  // Rounded once, as the glyph's row was; a row beyond 16 bits takes no glyph.
+  void noteGlyphsAfterLineEnd() {
+    if (drawn_ && lineEndedAfterGlyphs_ && firstRow_ == 0 && fitsInt16(rowAtLineEnd_)) {
+      firstRow_ = roundToInt16(rowAtLineEnd_);
+    }
+  }
+  bool drawn_ = false;                 // since the last line end or cursor position
+  bool lineEndedAfterGlyphs_ = false;  // since the last cursor position
+  float rowAtLineEnd_ = 0;             // the cursor's row at the last such line end
+  int firstRow_ = 0;
+};
+
 class ScreenModel {
  public:
   ScreenModel() { reset(); }
   ScreenModel(const ScreenModel&) = delete;
   ScreenModel& operator=(const ScreenModel&) = delete;
 
-  // Every cell blank in 7 on 0, cursor at row 1 column 1, pen 7 on 0 with both flags off.
+  // Every cell blank in 7 on 0, cursor at row 1 column 1, pen 7 on 0 with both
+  // flags off, nothing seen of the line ends.
   void reset();
   // Stores `glyph` in the pen's colours at the rounded cursor position. The caller
   // has had the position accepted by the console. Rows 24-25 and column 80 have no
@@ -81,6 +124,11 @@ class ScreenModel {
     }
     storeBlock(at + done, glyphs.data() + done, colors, block::firstBytes(along + 1 - done));
     if (glyphs.size() > along + 1) glyphs_[at + along] = glyphs.back();
+    lineEnds.glyphDrawn();
+  }
+  // The glyphs of columns 1-79 of row `row` (1-23), valid while the model lives.
+  std::string_view glyphsOf(int row) const {
+    return {glyphs_.data() + offset(row, 1), static_cast<std::size_t>(kGridColumns)};
   }
   // Row 1-23, column 1-79.
   Cell cellAt(int row, int column) const {
@@ -92,6 +140,9 @@ class ScreenModel {
 
   Cursor cursor;  // plain data, used directly
   Pen pen;
+  // Told of every glyph by putGlyph and putGlyphs, of the line ends by the
+  // interpreter's pass and of the cursor positions by their rule.
+  LineEndLayout lineEnds;
 
  private:
   // Each row has room for a block of sixteen cells from its last column on, so

@@ -137,7 +137,10 @@ TEST(StopExplanation, EveryRealPictureThatStopsIsExplained) {
     scratch.write("PIC.ANS", std::string(std::istreambuf_iterator<char>(in), {}));
     const ProgramResult result = runProgram({"PIC.ANS"});
     if (result.status != 1) {
-      EXPECT_EQ(result.errors, "");
+      // A finished run says only where its display file cannot look like the art.
+      for (const std::string& line : linesOf(result.errors)) {
+        EXPECT_EQ(line.rfind("tavik: PIC.ANS, row ", 0), 0u) << line;
+      }
       continue;
     }
     ++stopped;
