@@ -6,9 +6,9 @@
 # art beside the repository, if it is there), or both, half the time each, when
 # no TARGET is given. Each starts from a copy of its seeds in a temporary
 # directory, so that the repository does not grow. Prints the figures. An input
-# that crashes, hangs or breaks a rule is copied into fuzz/regressions/ (.ans for
-# the conversion, .art for tavik-prepare), which the tests replay, and the
-# script then exits non-zero.
+# that crashes, breaks a rule or runs past the time limit for one input (below)
+# is copied into fuzz/regressions/ (.ans for the conversion, .art for
+# tavik-prepare), which the tests replay, and the script then exits non-zero.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ] || ! [[ $1 =~ ^[0-9]+$ ]] ||
   { [ $# -eq 2 ] && [ "$2" != conversion ] && [ "$2" != prepare ]; }; then
@@ -21,6 +21,16 @@ root=$(pwd)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
+
+# The time limit for one input, in seconds: an input that runs longer fails as a
+# crash does, and libFuzzer writes it out (timeout-*) to be kept the same way,
+# so that a slow path is caught like a fault. Under the sanitizers the slowest
+# ordinary input of either target, at the longest the fuzzer makes (8 KB of real
+# art, of the seeds or of random pictures), takes about 60 ms, and the inputs it
+# grows in a few minutes under 40 ms: 2 s stays thirty times above them, on a
+# slower machine too, while an input whose cost grows with the square of its
+# length takes seconds at 8 KB.
+input_seconds=2
 
 work=$(mktemp -d /tmp/tavik-fuzz-run-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -39,11 +49,11 @@ fuzz() {
     find ../shared/corpus/real -type f -size -8k ! -name 'SOURCES*' -exec cp {} "$corpus/" \;
   fi
 
-  echo "== fuzzing the $target for ${time} s"
+  echo "== fuzzing the $target for ${time} s, at most $input_seconds s for one input"
   local status=0
   "$root/build/fuzz/$binary" \
     -max_total_time="$time" \
-    -timeout=10 \
+    -timeout="$input_seconds" \
     -max_len=8192 \
     -rss_limit_mb=2048 \
     -print_final_stats=1 \

@@ -19,8 +19,12 @@ void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, T
   std::size_t line = 0;
   try {
     for (; line < lineCount; ++line) {
-      scanner.scanLine(files.readLine(kSourceFileNumber, spill), model, console);
+      const PaddedText text = files.readLine(kSourceFileNumber, spill);
+      scanner.scanLine(text, model, console);
       model.lineEnds.lineEnded(model.cursor);
+      // An empty line changes nothing, nor does the line end after it, and
+      // empty lines come in runs: the rest of a run is passed over at once.
+      if (text.empty()) line += files.passEmptyLines(kSourceFileNumber, lineCount - line - 1);
     }
   } catch (FatalStop& stop) {
     explain(stop, [&](StopContext& context) {

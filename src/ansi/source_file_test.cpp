@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
+#include "support/reference_interpreter.h"
 #include "support/scene.h"
 #include "support/scratch_dir.h"
 #include "support/stop_message.h"
 
 namespace tavik {
 namespace {
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
 
 TEST(InterpretSourceFile, ReadsEveryLineAndLeavesFileOpen) {
   const struct {
@@ -70,6 +79,53 @@ TEST(InterpretSourceFile, FindsTheFirstRowLaidOutByLineEnds) {
     TextFiles files;
     interpretSourceFile({"PIC.ANS", "PIC.ANS"}, scene.model, scene.console, files);
     EXPECT_EQ(scene.model.lineEnds.firstRow(), c.row);
+  }
+}
+
+// Runs of empty lines are passed over without a scan each, and NUL bytes are
+// dropped a block at a time: both must leave what the plain reference
+// interpreter leaves, with the runs across the reads of the file too, and a
+// stop after them must name its line.
+TEST(InterpretSourceFile, RunsOfEmptyLinesAndNulsActAsInTheReference) {
+  using namespace std::string_literals;
+  const std::string pieces[] = {std::string(70, '\r'), repeated("\r\n", 40),
+                                repeated("\0\r"s, 20), std::string(3000, '\0'),
+                                "\0A\0\0B"s,           "\n\r",
+                                "\033[5;70H",          "\033[1;3\0\0\0001mXY"s,
+                                "\033[12;1H",          "ab\r\n"};
+  std::uint32_t seed = 28;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const InterpretationSetup setup{true, false, 24, {}, {}};
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    const std::size_t size = 1000 + next() % 200000;
+    while (bytes.size() < size) bytes += pieces[next() % std::size(pieces)];
+    ScratchDir dir;
+    dir.write("PIC.ANS", bytes);
+    const InterpretationOutcome program = interpretFrom(setup, [](auto& model, auto& console) {
+      TextFiles files;
+      interpretSourceFile({"PIC.ANS", "PIC.ANS"}, model, console, files);
+    });
+    const InterpretationOutcome expected = interpretFrom(
+        setup, [&](auto& model, auto& console) { reference::interpret(bytes, model, console); });
+    EXPECT_EQ(expected.stop, "");
+    EXPECT_EQ(program, expected);
+  }
+
+  ScratchDir dir;
+  dir.write("PIC.ANS", repeated("\r\n", 40000) + repeated("\0\r"s, 3) + "\033[30;1H");
+  Scene scene;
+  TextFiles files;
+  try {
+    interpretSourceFile({"PIC.ANS", "PIC.ANS"}, scene.model, scene.console, files);
+    ADD_FAILURE() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.message, kIllegalFunctionCall);
+    EXPECT_EQ(stop.context.line, 40004u);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Sixteen bytes at a time: masks of the bytes that match, and stores that change
-// only the first n bytes of a block. The scanning loops use these to find what
+// Sixteen bytes at a time: masks of the bytes that match, stores that change
+// only the first n bytes of a block, and counts and copies that pass over one
+// byte value. The scanning loops use these to find what
 // they look for without a branch per byte. Every function reads (and the stores
 // also write) all sixteen bytes of each block it is given: the caller sees to it
 // that they lie in memory it owns (PaddedText says so of a text). SSE2 where the
@@ -86,6 +87,15 @@ inline std::size_t lowestBit(std::uint32_t mask) {
   return static_cast<std::size_t>(__builtin_ctz(mask));
 }
 
+// The number of set bits of a block's mask, without a call where the machine
+// has no instruction for it.
+inline std::size_t bitCount(std::uint32_t mask) {
+  mask = mask - ((mask >> 1) & 0x5555);
+  mask = (mask & 0x3333) + ((mask >> 2) & 0x3333);
+  mask = (mask + (mask >> 4)) & 0x0F0F;
+  return (mask + (mask >> 8)) & 0x1F;
+}
+
 // The first `count` bytes of a block (count <= 16), for the stores below.
 struct FirstBytes {
 #if defined(TAVIK_SSE2_BLOCKS)
@@ -163,6 +173,40 @@ inline Words firstBytesAsWords(const char* at, std::size_t count) {
 // to[0, 16) = from[0, 16).
 inline void copyWhole(char* to, const char* from) { std::memcpy(to, from, kSize); }
 
+// How many bytes of [from, to) are `value`. Reads whole blocks, up to kSize -
+// 1 bytes past `to`.
+inline std::size_t countOf(const char* from, const char* to, char value) {
+  std::size_t count = 0;
+  for (; from < to; from += kSize) {
+    const auto left = static_cast<std::size_t>(to - from);
+    const std::uint32_t found =
+        equalMask(from, value) & (left < kSize ? firstBitsMask(left) : firstBitsMask(kSize));
+    count += bitCount(found);
+  }
+  return count;
+}
+
+// Copies the bytes of [from, to) other than `dropped` to `out`, in their
+// order, and returns how many it copied. Reads whole blocks, up to kSize - 1
+// bytes past `to`, and writes them: `out` has room for (to - from) + kSize
+// bytes. A block costs one store for each run of the bytes it keeps.
+inline std::size_t copyWithout(char* out, const char* from, const char* to, char dropped) {
+  char* const start = out;
+  for (; from < to; from += kSize) {
+    const auto left = static_cast<std::size_t>(to - from);
+    std::uint32_t keep =
+        ~equalMask(from, dropped) & (left < kSize ? firstBitsMask(left) : firstBitsMask(kSize));
+    while (keep != 0) {
+      const std::size_t first = lowestBit(keep);
+      const std::size_t run = lowestBit(~(keep >> first));
+      copyWhole(out, from + first);
+      out += run;
+      keep &= ~(firstBitsMask(run) << first);
+    }
+  }
+  return static_cast<std::size_t>(out - start);
+}
+
 }  // namespace tavik::block
 
 namespace tavik {
@@ -212,6 +256,16 @@ class PaddedBuffer {
   // The same, built piece by piece: clear, append in turn, then pad.
   void clear() { bytes_.clear(); }
   void append(const char* bytes, std::size_t length) { bytes_.append(bytes, length); }
+  // Appends the bytes of [from, to) other than `dropped` (a PaddedText's
+  // bytes, or others followed by a block's worth of readable ones), and
+  // returns how many it appended.
+  std::size_t appendWithout(const char* from, const char* to, char dropped) {
+    const std::size_t size = bytes_.size();
+    bytes_.resize(size + static_cast<std::size_t>(to - from) + block::kSize);
+    const std::size_t kept = block::copyWithout(bytes_.data() + size, from, to, dropped);
+    bytes_.resize(size + kept);
+    return kept;
+  }
   PaddedText pad() {
     const std::size_t size = bytes_.size();
     bytes_.append(PaddedText::kPadding, '\0');

@@ -8,6 +8,8 @@
 namespace tavik::block {
 namespace {
 
+using namespace std::string_literals;
+
 // A block of text with room for the byte after it, as the masks read.
 struct Text {
   explicit Text(std::string text) : bytes(std::move(text)) { bytes.resize(2 * kSize, '.'); }
@@ -71,6 +73,36 @@ TEST(ByteBlock, ShortTextsMakeKeysOfTheirOwn) {
   EXPECT_EQ(firstBytesAsWords(Text("0;1;35;47").data(), 9),
             (Words{0x34'3B'35'33'3B'31'3B'30u, 0x37u}));
   EXPECT_EQ(firstBytesAsWords(Text("0123456789ABCDEF").data(), 16).high >> 56, std::uint64_t{'F'});
+}
+
+// Counting and copying past one byte value do what a plain walk over the bytes
+// does, for every length and every place in the blocks they read.
+TEST(ByteBlock, CountsAndCopiesPassOverOneValue) {
+  std::string text = "ab"s + std::string(1, '\0') + "cd" + std::string(16, '\0') + "efghijklmnop" +
+                     std::string(33, '\0') + "q" + std::string(2, '\0') + "rstuvwxyz0123456789";
+  const std::size_t size = text.size();
+  text.resize(size + kSize, '\0');  // what a block from near the end reads
+  for (std::size_t from = 0; from <= kSize; ++from) {
+    for (std::size_t to = from; to <= size; ++to) {
+      SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+      const std::string_view part(text.data() + from, to - from);
+      std::string kept;
+      for (const char c : part) {
+        if (c != '\0') kept += c;
+      }
+      EXPECT_EQ(countOf(part.data(), part.data() + part.size(), '\0'), part.size() - kept.size());
+      std::string out(part.size() + kSize, '#');
+      const std::size_t copied =
+          copyWithout(out.data(), part.data(), part.data() + part.size(), '\0');
+      EXPECT_EQ(out.substr(0, copied), kept);
+    }
+  }
+  // A buffer appends what it keeps after what it holds.
+  PaddedBuffer buffer;
+  buffer.clear();
+  buffer.append("XY", 2);
+  EXPECT_EQ(buffer.appendWithout(text.data(), text.data() + 33, '\0'), 16u);
+  EXPECT_EQ(buffer.pad().view(), "XYabcdefghijklmnop");
 }
 
 TEST(ByteBlock, FindsTheLowestBit) {

@@ -45,21 +45,15 @@ bool LineReader::fill(CallSite site) {
 void LineReader::frameInPieces(PaddedBuffer* spill, CallSite site) {
   // The line's length so far, NUL bytes left out; it must stay below the limit.
   std::size_t length = 0;
-  // Hands bytes of the line on in pieces without NUL bytes, refusing the line
-  // once it reaches the limit.
+  // Hands bytes of the line on without their NUL bytes, refusing the line
+  // once it reaches the limit. A piece lies in the buffer, which padding
+  // follows, so its blocks may be read whole.
   const auto add = [&](const char* from, const char* to) {
-    while (from < to) {
-      const char* const bufferStart = buffer_.get();
-      const char* const nul =
-          bufferStart + nextOf('\0', nextNul_, static_cast<std::size_t>(from - bufferStart));
-      const char* const pieceEnd = nul < to ? nul : to;
-      const auto pieceLength = static_cast<std::size_t>(pieceEnd - from);
-      if (length + pieceLength >= kLineLimit) {
-        fileStop(kIllegalFunctionCall, "reading", name_, "a line of 32767 bytes or more", site);
-      }
-      if (spill != nullptr) spill->append(from, pieceLength);
-      length += pieceLength;
-      from = nul < to ? nul + 1 : to;
+    length += spill != nullptr
+                  ? spill->appendWithout(from, to, '\0')
+                  : static_cast<std::size_t>(to - from) - block::countOf(from, to, '\0');
+    if (length >= kLineLimit) {
+      fileStop(kIllegalFunctionCall, "reading", name_, "a line of 32767 bytes or more", site);
     }
   };
 

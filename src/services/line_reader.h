@@ -4,8 +4,8 @@
 // is a CR right after it; NUL bytes are dropped; the byte 0x1A ends the data
 // for good. Lines of 32767 bytes or more are refused.
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,28 +42,76 @@ class LineReader {
   // Frames the next line, the data not having ended. A line that lies whole
   // in the read buffer, as nearly every line does, is returned as a view into
   // it that is followed by padding, valid until the next call; any other is
-  // appended to `spill` (when one is given; counting needs none), NUL bytes
-  // left out, and the view returned has no data.
+  // appended to `spill`, NUL bytes left out, and the view returned has no
+  // data. Without a spill (counting needs none) no view has data.
   // Stops: "Illegal function call" for a line of 32767 bytes or more, and as
   // dataEnded does.
   // Inline for its common case, which costs a search for the CR.
   std::string_view frameLine(PaddedBuffer* spill, CallSite site) {
     // A line that lies whole in the buffer, with the byte after its CR there
-    // too, holding no NUL, no end-of-data byte and no LF right before its CR,
-    // and far below the limit.
+    // too, holding no end-of-data byte and no LF right before its CR, and
+    // below the limit even with its NUL bytes. Those change neither where the
+    // line ends nor then whether it is refused, so counting passes over
+    // them; a view must hold none.
     if (start_ < end_) {
       const char* const from = buffer_.get() + start_;
       const auto* cr = static_cast<const char*>(std::memchr(from, '\r', end_ - start_));
       if (cr != nullptr && cr + 1 < buffer_.get() + end_ && (cr == from || cr[-1] != '\n')) {
         const auto length = static_cast<std::size_t>(cr - from);
-        if (length < kLineLimit && firstNulOrEndMark() > start_ + length) {
-          start_ += length + (cr[1] == '\n' ? 2 : 1);
-          return {from, length};
+        const std::size_t lineEnd = start_ + length;
+        if (length < kLineLimit && nextOf(kEndOfData, nextMark_, start_) > lineEnd) {
+          if (spill == nullptr) {
+            start_ = lineEnd + lineEndLength(cr);
+            return {};
+          }
+          if (nextOf('\0', nextNul_, start_) > lineEnd) {
+            start_ = lineEnd + lineEndLength(cr);
+            return {from, length};
+          }
         }
       }
     }
     frameInPieces(spill, site);
     return {};
+  }
+
+  // Passes over up to `most` of the next lines while each is empty (NUL
+  // bytes at most, then a CR, with the LF after it) and lies whole in the
+  // read buffer, the byte after its CR included, and returns how many: lines
+  // frameLine would frame as empty, found without a call for each. Any other
+  // line, and an empty one that the buffer cuts, is left for frameLine.
+  // Reads nothing from the file; never stops.
+  std::size_t passEmptyLines(std::size_t most) {
+    const char* at = buffer_.get() + start_;
+    const char* const end = buffer_.get() + end_;
+    // Most lines hold content: one test tells.
+    if (at == end || (*at != '\r' && *at != '\0')) return 0;
+    std::size_t count = 0;
+    while (count < most) {
+      // Sixteen CR bytes are sixteen lines, and so are eight CR LF pairs: a
+      // CR takes a LF along only as the last of the block.
+      if (most - count >= block::kSize && end - at > static_cast<std::ptrdiff_t>(block::kSize)) {
+        const std::uint32_t crs = block::equalMask(at, '\r');
+        if (crs == block::firstBitsMask(block::kSize)) {
+          at += block::kSize - 1;
+          at += lineEndLength(at);
+          count += block::kSize;
+          continue;
+        }
+        if (crs == kEvenBits && block::equalMask(at, '\n') == kEvenBits << 1) {
+          at += block::kSize;
+          count += block::kSize / 2;
+          continue;
+        }
+      }
+      const char* cr = at;
+      while (cr < end && *cr == '\0') ++cr;
+      if (cr + 1 >= end || *cr != '\r') break;
+      at = cr + lineEndLength(cr);
+      ++count;
+    }
+    start_ = static_cast<std::size_t>(at - buffer_.get());
+    return count;
   }
 
  private:
@@ -75,12 +123,11 @@ class LineReader {
   bool nothingLeft(CallSite site);
   // Makes the next bytes available. False at the physical end.
   bool fill(CallSite site);
+  // The length of the line end that starts at the CR `cr`, whose next byte
+  // lies in the buffer: the CR, and a LF right after it.
+  static std::size_t lineEndLength(const char* cr) { return cr[1] == '\n' ? 2 : 1; }
   // The general case of frameLine.
   void frameInPieces(PaddedBuffer* spill, CallSite site);
-  // The index of the first NUL or end-of-data byte from start_ on, or end_.
-  std::size_t firstNulOrEndMark() {
-    return std::min(nextOf('\0', nextNul_, start_), nextOf(kEndOfData, nextMark_, start_));
-  }
   // The index of the first `byte` in buffer_[from, end_), or end_. `next`
   // keeps the answer for the buffer, so that a buffer of many lines is
   // searched once for each byte, not once for each line.
@@ -94,6 +141,8 @@ class LineReader {
   }
 
   static constexpr std::size_t kNotSought = ~std::size_t{0};
+  // The mask of the even bytes of a block: the CR bytes of eight CR LF pairs.
+  static constexpr std::uint32_t kEvenBits = 0x5555;
 
   int fd_;
   std::string name_;

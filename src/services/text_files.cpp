@@ -128,12 +128,22 @@ PaddedText TextFiles::readLine(int fileNumber, PaddedBuffer& spill, CallSite sit
   return spill.pad();
 }
 
+std::size_t TextFiles::passEmptyLines(int fileNumber, std::size_t most, CallSite site) {
+  OpenFile& file = openFile(fileNumber, site);
+  return file.reader ? file.reader->passEmptyLines(most) : 0;
+}
+
 std::size_t TextFiles::countLines(int fileNumber, CallSite site) {
   OpenFile& file = openFile(fileNumber, site);
   if (!file.reader) fileStop(kBadFileMode, "reading", file.name, "it is open for writing", site);
   std::size_t count = 0;
   try {
-    for (; !file.reader->dataEnded(site); ++count) file.reader->frameLine(nullptr, site);
+    for (;;) {
+      count += file.reader->passEmptyLines(~std::size_t{0});
+      if (file.reader->dataEnded(site)) break;
+      file.reader->frameLine(nullptr, site);
+      ++count;
+    }
   } catch (FatalStop& stop) {
     explain(stop, [count](StopContext& context) { context.line = count + 1; });
     throw;

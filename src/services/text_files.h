@@ -74,6 +74,13 @@ class TextFiles {
   // for a line of 32767 bytes or more; "Permission denied" or "Path/File
   // access error" when the system refuses the read.
   PaddedText readLine(int fileNumber, PaddedBuffer& spill, CallSite site = CallSite::here());
+  // Passes over up to `most` of the next lines while they are empty, as
+  // readLine would frame them, and returns how many: 0 when the next line is
+  // not empty, and it may stop early before an empty one too, which is then
+  // readLine's. Reads nothing from the file; a file open for writing has no
+  // lines to pass.
+  // Stops: "Bad file name or number" (not open).
+  std::size_t passEmptyLines(int fileNumber, std::size_t most, CallSite site = CallSite::here());
   // Passes over every line left, each framed as readLine frames it (the same
   // line ends, end of the data and stops, the line limit included), and
   // returns how many: for the pass that only counts them.

@@ -30,10 +30,15 @@ std::string nextLine(TextFiles& files, int fileNumber, PaddedBuffer& spill) {
   return std::string(line.view());
 }
 
-// Every line of `name` as a run meets them: counted, then read again one at a
-// time into a buffer that starts out holding other text. A further read must
-// meet the end of the data.
-std::vector<std::string> readAllLines(TextFiles& files, const std::string& name) {
+// How the second reading meets empty lines: each read on its own, or runs of
+// them passed over first, as a run reads them.
+enum class EmptyLines { kRead, kPassed };
+
+// Every line of `name` as a run meets them: counted, then read again into a
+// buffer that starts out holding other text. A further read must meet the end
+// of the data.
+std::vector<std::string> readAllLines(TextFiles& files, const std::string& name,
+                                      EmptyLines empty = EmptyLines::kRead) {
   files.openForReading(name, kSourceFileNumber);
   const std::size_t count = files.countLines(kSourceFileNumber);
   files.closeFile(kSourceFileNumber);
@@ -41,7 +46,13 @@ std::vector<std::string> readAllLines(TextFiles& files, const std::string& name)
   PaddedBuffer spill;
   spill.hold(std::string(1000, 'o'));
   std::vector<std::string> lines;
-  for (std::size_t index = 0; index < count; ++index) {
+  while (lines.size() < count) {
+    if (empty == EmptyLines::kPassed) {
+      const std::size_t passed = files.passEmptyLines(kSourceFileNumber, count - lines.size());
+      EXPECT_LE(passed, count - lines.size());
+      lines.insert(lines.end(), passed, "");
+      if (lines.size() >= count) break;
+    }
     lines.push_back(nextLine(files, kSourceFileNumber, spill));
   }
   EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill); }), kInputPastEndOfFile);
@@ -87,6 +98,13 @@ TEST(LineReader, FramesLines) {
       {"LF NUL CR: the CR ends", "A\n\0\rB"s, {"A\n", "B"}},
       {"line-end LF does not join a CR", "\r\n\rCD", {"", "", "CD"}},
       {"NUL dropped", "A\0B\r\n\0\0\r\n\0"s, {"AB", "", ""}},
+      {"empty lines of CR, CR LF and NUL",
+       "\r\r\n\0\r\0\0\r\n\r\nA\r\r"s,
+       {"", "", "", "", "", "A", ""}},
+      {"NUL runs", std::string(40, '\0') + "A" + std::string(17, '\0') + "B\r\n", {"AB"}},
+      {"a run of NULs and LF before CR",
+       std::string(20, '\0') + "\n\r" + std::string(20, '\0'),
+       {"\n\r"}},
       {"1000 characters", longLine + "\r\n", {longLine}},
       {"high and control bytes", highBytes + "\x01\x1B\x7F\t\r\n", {highBytes + "\x01\x1B\x7F\t"}},
   };
@@ -96,14 +114,37 @@ TEST(LineReader, FramesLines) {
     dir.write("IN.ANS", c.bytes);
     TextFiles files;
     EXPECT_EQ(readAllLines(files, "IN.ANS"), c.lines);
+    EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed), c.lines);
   }
+}
+
+// Empty lines are passed over up to the count asked and no further, and never
+// past the end of the data.
+TEST(LineReader, PassesEmptyLinesUpToTheCountAsked) {
+  ScratchDir dir;
+  dir.write("IN.ANS", "A\r\n\r\r\n\0\r\r\nB\r\n\r\x1A\r\r"s);
+  TextFiles files;
+  PaddedBuffer spill;
+  files.openForReading("IN.ANS", kSourceFileNumber);
+  EXPECT_EQ(nextLine(files, kSourceFileNumber, spill), "A");
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 3), 3u);
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9), 1u);
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9), 0u);
+  EXPECT_EQ(nextLine(files, kSourceFileNumber, spill), "B");
+  // The last empty line ends where the data does.
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9), 1u);
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9), 0u);
+  EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill); }), kInputPastEndOfFile);
+  EXPECT_EQ(stopMessage([&] { files.passEmptyLines(3, 1); }), kBadFileNameOrNumber);
+  files.openForWriting("OUT.TMP", 3);
+  EXPECT_EQ(files.passEmptyLines(3, 1), 0u);
 }
 
 // Line ends, LF CR pairs and NULs that straddle the boundary between two reads
 // of the file come out the same as anywhere else.
 TEST(LineReader, FramesLinesAcrossReadBoundaries) {
-  const std::string tail = "A\n\rB\r\nC\n\0\rD\r\nE"s;
-  const std::vector<std::string> tailLines = {"A\n\rB", "C\n", "D", "E"};
+  const std::string tail = "A\n\rB\r\nC\n\0\rD\r\n\r\r\n\0\0\r\0\0E\0"s;
+  const std::vector<std::string> tailLines = {"A\n\rB", "C\n", "D", "", "", "", "E"};
   for (std::size_t boundary : {std::size_t{512}, std::size_t{4096}, std::size_t{65536}}) {
     for (std::size_t shift = 0; shift <= tail.size(); ++shift) {
       SCOPED_TRACE(std::to_string(boundary) + " - " + std::to_string(shift));
@@ -122,6 +163,7 @@ TEST(LineReader, FramesLinesAcrossReadBoundaries) {
       dir.write("IN.ANS", bytes);
       TextFiles files;
       EXPECT_EQ(readAllLines(files, "IN.ANS"), lines);
+      EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed), lines);
     }
   }
 }
@@ -139,6 +181,10 @@ TEST(LineReader, ReadsWhatTheReferenceReaderReads) {
                                 "\n\r",
                                 "\r\n\r",
                                 "\0"s,
+                                std::string(37, '\0'),
+                                std::string(45, '\r'),
+                                "\0\r"s,
+                                "\0\0\r\n"s,
                                 "ab",
                                 "xyz",
                                 std::string(70, 'q')};
@@ -169,6 +215,7 @@ TEST(LineReader, ReadsWhatTheReferenceReaderReads) {
     files.closeFile(kSourceFileNumber);
     if (expectedStop == "no stop") {
       EXPECT_EQ(readAllLines(files, "IN.ANS"), expected);
+      EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed), expected);
     }
   }
 }
