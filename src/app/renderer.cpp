@@ -36,8 +36,6 @@ bool looksAlike(const ConsoleCell& a, const ConsoleCell& b) {
   return a.byte == b.byte && a.foreground == b.foreground;
 }
 
-std::size_t index(int rowOrColumn) { return static_cast<std::size_t>(rowOrColumn - 1); }
-
 int visibleExtent(int terminalSize, int consoleSize) {
   return terminalSize <= 0 ? consoleSize : std::min(terminalSize, consoleSize);
 }
@@ -52,9 +50,8 @@ Renderer::Renderer(ByteSink& out, int terminalRows, int terminalColumns)
       lastFlush_(std::chrono::steady_clock::now()) {}
 
 void Renderer::cellChanged(int row, int column, const ConsoleCell& changed) {
-  ConsoleCell& kept = cell(row, column);
-  const ConsoleCell before = kept;
-  kept = changed;
+  const ConsoleCell before = cells_.at(row, column);
+  cells_.set(row, column, changed);
   if (inline_) {
     inlineMoveTo(row, column);
     pending_ += cp437Glyph(changed.byte);
@@ -66,8 +63,8 @@ void Renderer::cellChanged(int row, int column, const ConsoleCell& changed) {
 }
 
 void Renderer::scrolled(int top, int bottom, const ConsoleCell& blank) {
-  for (int row = top; row < bottom; ++row) cells_[index(row)] = cells_[index(row + 1)];
-  cells_[index(bottom)].fill(blank);
+  for (int row = top; row < bottom; ++row) cells_.copy(row, row + 1);
+  cells_.fill(bottom, blank);
   if (inline_) {
     ++owedLineFeeds_;
   } else if (top <= visibleRows_) {
@@ -91,7 +88,7 @@ void Renderer::scrolled(int top, int bottom, const ConsoleCell& blank) {
 }
 
 void Renderer::rowsCleared(int top, int bottom, const ConsoleCell& blank) {
-  for (int row = top; row <= bottom; ++row) cells_[index(row)].fill(blank);
+  for (int row = top; row <= bottom; ++row) cells_.fill(row, blank);
   if (inline_) {
     inline_ = false;
     drawWholeScreen(blank);
@@ -164,8 +161,6 @@ std::string Renderer::restoreFromState() const {
   if (wrapOff_) restore += "\033[?7h";
   return restore;
 }
-
-ConsoleCell& Renderer::cell(int row, int column) { return cells_[index(row)][index(column)]; }
 
 bool Renderer::visible(int row, int column) const {
   return row <= visibleRows_ && column <= visibleColumns_;
@@ -269,7 +264,7 @@ void Renderer::drawGlyph(int row, int column, const ConsoleCell& shown) {
 
 void Renderer::drawRowOver(int row, const ConsoleCell& shown) {
   for (int column = 1; column <= visibleColumns_; ++column) {
-    const ConsoleCell& wanted = cell(row, column);
+    const ConsoleCell& wanted = cells_.at(row, column);
     if (!looksAlike(shown, wanted)) drawGlyph(row, column, wanted);
   }
 }

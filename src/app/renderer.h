@@ -68,7 +68,7 @@ class Renderer final : public ConsoleSink {
   ByteSink& out_;
   bool (*takenBack_)() = nullptr;
   std::string pending_;
-  std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
+  ConsoleRows cells_;  // what the terminal shows, as far as it is known
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
 
@@ -92,7 +92,6 @@ class Renderer final : public ConsoleSink {
   int eventsSinceClock_ = 0;
   std::chrono::steady_clock::time_point lastFlush_;
 
-  ConsoleCell& cell(int row, int column);
   bool visible(int row, int column) const;
   void takeScreen();
   void drawWholeScreen(const ConsoleCell& blank);

@@ -19,8 +19,8 @@ Console::Console(ByteSink& redirected) : sink_(nowhere_), stream_(std::in_place,
 
 void Console::clearConsole() {
   const ConsoleCell blank = blankCell();
-  for (int row = windowTop_; row <= windowBottom_; ++row) cells_[rowIndex(row)].fill(blank);
-  cells_[rowIndex(kConsoleRows)].fill(blank);
+  for (int row = windowTop_; row <= windowBottom_; ++row) cells_.fill(row, blank);
+  cells_.fill(kConsoleRows, blank);
   if (windowBottom_ >= kConsoleRows - 1) {
     // Row 25 lies in the window or right below it: one block.
     sink_.rowsCleared(windowTop_, kConsoleRows, blank);
@@ -71,9 +71,7 @@ void Console::printGlyphsInTurn(int row, int column, int lastColumn, PaddedText 
 
 void Console::printNumberLine(double value) { printLine(numberText(value) + ' '); }
 
-const ConsoleCell& Console::cellAt(int row, int column) const {
-  return cells_[rowIndex(row)][columnIndex(column)];
-}
+const ConsoleCell& Console::cellAt(int row, int column) const { return cells_.at(row, column); }
 
 void Console::printCharacter(unsigned char c) {
   switch (c) {
@@ -126,9 +124,9 @@ void Console::printCharacter(unsigned char c) {
 
 void Console::writeGlyph(unsigned char byte) {
   if (cursorColumn_ == kPendingColumn) lineBreak();
-  ConsoleCell& cell = cells_[rowIndex(cursorRow_)][columnIndex(cursorColumn_)];
-  cell = ConsoleCell{byte, static_cast<std::uint8_t>(foreground_),
-                     static_cast<std::uint8_t>(background_)};
+  const ConsoleCell cell{byte, static_cast<std::uint8_t>(foreground_),
+                         static_cast<std::uint8_t>(background_)};
+  cells_.set(cursorRow_, cursorColumn_, cell);
   sink_.cellChanged(cursorRow_, cursorColumn_, cell);
   moveCursor(cursorRow_, cursorColumn_ + 1);
 }
@@ -144,10 +142,8 @@ void Console::lineBreak() {
 
 void Console::scrollWindow() {
   const ConsoleCell blank = blankCell();
-  for (int row = windowTop_; row < windowBottom_; ++row) {
-    cells_[rowIndex(row)] = cells_[rowIndex(row + 1)];
-  }
-  cells_[rowIndex(windowBottom_)].fill(blank);
+  for (int row = windowTop_; row < windowBottom_; ++row) cells_.copy(row, row + 1);
+  cells_.fill(windowBottom_, blank);
   sink_.scrolled(windowTop_, windowBottom_, blank);
 }
 

@@ -31,6 +31,40 @@ struct ConsoleCell {
   friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
 };
 
+// The cells of the 25 rows of 80 columns, with the rows known to hold one
+// cell throughout: filling such a row with that cell again costs nothing, so
+// that clearing a console that is clear already, as a run of form feeds
+// does, costs a look at each row. Rows and columns count from 1.
+class ConsoleRows {
+ public:
+  const ConsoleCell& at(int row, int column) const { return cells_[index(row)][index(column)]; }
+  void set(int row, int column, const ConsoleCell& cell) {
+    uniform_[index(row)] = false;
+    cells_[index(row)][index(column)] = cell;
+  }
+  void fill(int row, const ConsoleCell& cell) {
+    const std::size_t at = index(row);
+    if (uniform_[at] && cells_[at][0] == cell) return;
+    cells_[at].fill(cell);
+    uniform_[at] = true;
+  }
+  void copy(int toRow, int fromRow) {
+    cells_[index(toRow)] = cells_[index(fromRow)];
+    uniform_[index(toRow)] = uniform_[index(fromRow)];
+  }
+
+ private:
+  static constexpr std::size_t index(int rowOrColumn) {
+    return static_cast<std::size_t>(rowOrColumn - 1);
+  }
+  std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
+  std::array<bool, kConsoleRows> uniform_ = [] {
+    std::array<bool, kConsoleRows> all{};
+    all.fill(true);
+    return all;
+  }();
+};
+
 // Receives every change of the model, in order, so that it can be shown. Rows and
 // columns count from 1. The sink must not call back into the console.
 class ConsoleSink {
@@ -140,7 +174,7 @@ class Console {
   NullConsoleSink nowhere_;  // what a redirected console is shown on
   ConsoleSink& sink_;
   std::optional<ConsoleStream> stream_;  // where print operations go, redirected
-  std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells_{};
+  ConsoleRows cells_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   int foreground_ = kDefaultForeground;
@@ -148,10 +182,6 @@ class Console {
   int windowTop_ = 1;
   int windowBottom_ = 24;
 
-  static constexpr std::size_t rowIndex(int row) { return static_cast<std::size_t>(row - 1); }
-  static constexpr std::size_t columnIndex(int column) {
-    return static_cast<std::size_t>(column - 1);
-  }
   void printGlyphsInTurn(int row, int column, int lastColumn, PaddedText glyphs);
   void printCharacter(unsigned char c);
   void writeGlyph(unsigned char byte);
