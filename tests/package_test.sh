@@ -16,7 +16,8 @@ found=$(dpkg-deb -f "$package" Architecture)
 [ "$found" = "$architecture" ] || { echo "$package: architecture $found, not $architecture"; exit 1; }
 dpkg-deb -c "$package" | awk '{ print $6 }' >"$scratch/files"
 for file in usr/bin/tavik usr/bin/tavik-prepare usr/share/man/man1/tavik.1.gz \
-  usr/share/man/man1/tavik-prepare.1.gz usr/share/doc/tavik/copyright usr/share/doc/tavik/README.md.gz; do
+  usr/share/man/man1/tavik-prepare.1.gz usr/share/doc/tavik/copyright usr/share/doc/tavik/README.md.gz \
+  usr/share/doc/tavik/changelog.gz; do
   grep -qx "\./$file" "$scratch/files" || { echo "$package does not hold $file"; exit 1; }
 done
 
