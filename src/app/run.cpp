@@ -55,6 +55,18 @@ void giveBackTheReserve() {
   throw std::bad_alloc();
 }
 
+// Standard output into the picture, the work file or the display file would
+// write what the console prints into it: refused before anything is written.
+void refuseOutputIntoTheFiles(std::string_view typedName, std::string_view text,
+                              const TextFiles& files) {
+  if (!files.standardOutputIsAFile()) return;
+  const std::string picture = files.refuseStandardOutputAt(TypedName{typedName, text}, false);
+  files.refuseStandardOutputAt(kWorkFileName, true);
+  if (!picture.empty()) {
+    files.refuseStandardOutputAt(displayFileBeside(picture, displayFileName(text)), true);
+  }
+}
+
 }  // namespace
 
 MemoryReserve::MemoryReserve() {
@@ -117,6 +129,7 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
     for (const std::string_view line : kUsageText) console.printLine(line);
     return kExitUsage;
   }
+  refuseOutputIntoTheFiles(typedName, text, files);
   ScreenModel model;  // reset as it is made
   console.setConsoleColors(model.pen.foreground, model.pen.background);
   console.clearConsole();
@@ -130,7 +143,17 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files) {
 }
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {
-  terminal.writeAsIs(fatalReport(stop).view());
+  const auto report = fatalReport(stop);
+  if (stop.context.outputRefused) {
+    // Standard output is a file of the run: the report goes with its
+    // explanation, as one line of its own.
+    std::string_view line = report.view();
+    while (!line.empty() && (line.front() == '\r' || line.front() == '\n')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    terminal.writeDiagnostic(line);
+  } else {
+    terminal.writeAsIs(report.view());
+  }
   terminal.writeDiagnostic(stopExplanation(stop).view());
   files.closeAllFilesQuietly();
   if (terminal.interactive()) terminal.keyPrompt();

@@ -27,7 +27,7 @@ std::string workFileLine(const ScreenModel& model, int row) {
 }
 
 RowTexts writeWorkFile(const ScreenModel& model, Console& console, TextFiles& files) {
-  files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::LastLink::kRefuse);
+  files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::Writing::kOver);
   console.placeConsoleCursor(24, 35);
   RowTexts rows;
   for (int row = 1; row <= kGridRows; ++row) {

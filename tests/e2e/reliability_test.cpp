@@ -277,13 +277,14 @@ TEST(FileFaults, WhatIsNotARegularFileIsRefusedAtOnce) {
     const char* argument;
     const char* thing;     // what is refused, which must stay what it was
     const char* workFile;  // expected content; null: must not exist as a file
+    const char* why = "which is not a regular file";
   } cases[] = {
       {"a FIFO at the work file", [] { mkfifo("EDIT1.TMP", 0600); }, "PIC.ANS", "EDIT1.TMP",
        nullptr},
       {"a FIFO at the display file", [] { mkfifo("PIC.BBS", 0600); }, "PIC.ANS", "PIC.BBS",
        kPictureWorkFile.c_str()},
       {"a display file that leads to a device", [] { fs::create_symlink("/dev/full", "PIC.BBS"); },
-       "PIC.ANS", "PIC.BBS", kPictureWorkFile.c_str()},
+       "PIC.ANS", "PIC.BBS", kPictureWorkFile.c_str(), "a symbolic link stands under its name"},
       {"a FIFO picture", [] { mkfifo("FIFO.ANS", 0600); }, "FIFO.ANS", "FIFO.ANS", nullptr},
       {"a picture that leads to an endless device",
        [] { fs::create_symlink("/dev/zero", "ZERO.ANS"); }, "ZERO.ANS", "ZERO.ANS", nullptr},
@@ -301,8 +302,7 @@ TEST(FileFaults, WhatIsNotARegularFileIsRefusedAtOnce) {
     const ProgramResult result = run.finish(nullptr, 20s);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(endsWithReport(result.output, "Path/File access error")) << result.output;
-    EXPECT_NE(result.errors.find("which is not a regular file"), std::string::npos)
-        << result.errors;
+    EXPECT_NE(result.errors.find(c.why), std::string::npos) << result.errors;
     EXPECT_EQ(fs::symlink_status(c.thing).type(), before);
     if (c.workFile == nullptr) {
       EXPECT_FALSE(fs::is_regular_file("EDIT1.TMP"));
