@@ -102,6 +102,42 @@ TEST(StopExplanation, SaysWhatTheRunWasDoingAndWhyItStopped) {
   }
 }
 
+// C1 controls in a name reach standard error escaped from both programs:
+// alone, as a terminal of 8-bit characters reads them, and in UTF-8.
+TEST(StopExplanation, NamesShowTheirC1ControlsEscaped) {
+  const struct {
+    const char* name;
+    const char* tavik;    // the name in tavik's line (upper case)
+    const char* prepare;  // in tavik-prepare's
+  } cases[] = {
+      {"a\x9b"
+       "2j.ans",
+       "A\\233"
+       "2J.ANS",
+       "a\\233"
+       "2j.ans"},
+      {"a\xc2\x9b"
+       "2j.ans",
+       "A\\302\\233"
+       "2J.ANS",
+       "a\\302\\233"
+       "2j.ans"},
+      {"\xc2\x85\xe2\x80\x9c.ans", "\\302\\205\xe2\x80\x9c.ANS", "\\302\\205\xe2\x80\x9c.ans"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prepare);
+    ScratchDir scratch;
+    const ProgramResult tavik = runProgram({c.name});
+    EXPECT_EQ(tavik.status, 1);
+    EXPECT_EQ(tavik.errors,
+              "tavik: reading " + std::string(c.tavik) + ": No such file or directory\n");
+    const ProgramResult prepare = runPrepareProgram({c.name});
+    EXPECT_EQ(prepare.status, 1);
+    EXPECT_EQ(prepare.errors,
+              "tavik-prepare: " + std::string(c.prepare) + ": No such file or directory\n");
+  }
+}
+
 // A process without a descriptor left cannot open the picture, which is
 // there all the same: the report must not say it is missing.
 TEST(StopExplanation, NoDescriptorLeftIsNotAMissingFile) {
