@@ -50,10 +50,13 @@ std::vector<std::string> entries(const fs::path& directory = ".") {
   return names;
 }
 
-// The write of the display file: to a file that is not the work file or the
-// standard streams.
+// Whether `path` is in the current directory, where the runs write.
+bool isHere(const std::string& path) { return path.starts_with(fs::current_path().string() + "/"); }
+
+// The write of the display file: to a file of the current directory that is
+// not the work file (nor the output, nor anything of a sanitizer's).
 bool isDisplayFileWrite(int fd, const std::string& path) {
-  return fd > 2 && !path.ends_with("/EDIT1.TMP");
+  return fd > 2 && isHere(path) && !path.ends_with("/EDIT1.TMP") && !path.ends_with("/output");
 }
 
 // A terminal whose far end nobody reads, for a run whose handlers of
@@ -208,7 +211,9 @@ const std::string kLongArt = [] {
   return art + "\r\n";
 }();
 
-bool isPageWrite(int fd, const std::string&) { return fd > 2; }
+bool isPageWrite(int fd, const std::string& path) {
+  return fd > 2 && isHere(path) && !path.ends_with("/output");
+}
 
 // The page of `art` as a run with nothing in its way writes it.
 std::string pageOf(const std::string& art) {
