@@ -67,6 +67,15 @@ TEST(FileReplacement, PutsTheNewFileInPlaceKeepingModeAndOtherNames) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(status.st_nlink, 1u);
     EXPECT_EQ(entries(), (std::vector<std::string>{"NEW.BBS", "OLD.BBS", "OTHER"}));
+    // Only a privileged user may give a file away: then it keeps its owner.
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown("OLD.BBS", 12345, 23456), 0);
+      EXPECT_EQ(replace("OLD.BBS", "theirs", way.features), 0);
+      ASSERT_EQ(stat("OLD.BBS", &status), 0);
+      EXPECT_EQ(status.st_uid, 12345u);
+      EXPECT_EQ(status.st_gid, 23456u);
+      EXPECT_EQ(status.st_mode & 07777, 0640u);
+    }
   }
 }
 
