@@ -134,6 +134,7 @@ TEST(WholeFiles, ALinkAtTheDisplayFileOrAWorkFileWithOtherNamesIsRefused) {
 // the name holds the old file; then the run ends, or a signal ends it, with
 // the output on a file or on a terminal, whose signals the program handles.
 TEST(WholeFiles, AReaderOrAKillInTheMiddleOfTheWriteMeetsAWholeDisplayFile) {
+  if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
   const struct {
     const char* what;
     int signal;
@@ -176,6 +177,7 @@ TEST(WholeFiles, AReaderOrAKillInTheMiddleOfTheWriteMeetsAWholeDisplayFile) {
 // A disk that fills in the middle of the display file's write: the file-size
 // limit of the run, lowered while it is held before the write.
 TEST(WholeFiles, AFullDiskInTheMiddleOfTheWriteKeepsTheOldDisplayFile) {
+  if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
   for (const rlim_t room : {rlim_t{0}, rlim_t{10}}) {
     SCOPED_TRACE(std::to_string(room) + " bytes of room");
     ScratchDir scratch;
@@ -224,6 +226,7 @@ std::string pageOf(const std::string& art) {
 }
 
 TEST(WholePages, AKillInTheMiddleOfAPageLeavesTheOldPage) {
+  if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
   const std::string oldPage = pageOf(kLongArt);
   const struct {
     const char* what;
@@ -253,6 +256,7 @@ TEST(WholePages, AKillInTheMiddleOfAPageLeavesTheOldPage) {
 // write while the second writes the page whole; the page is the one or the
 // other, never the bytes of one over the other's.
 TEST(WholePages, TwoRunsWritingOnePageLeaveOneOfTheirPagesWhole) {
+  if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
   const std::string shortPage = pageOf(kShortArt);
   const std::string longPage = pageOf(kLongArt);
   const struct {

@@ -72,6 +72,18 @@ class HeldAtWrite {
   HeldAtWrite(const HeldAtWrite&) = delete;
   HeldAtWrite& operator=(const HeldAtWrite&) = delete;
 
+  // Whether this system lets a test trace its own children (a container may
+  // not).
+  static bool available() {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) _exit(ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : 1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   pid_t pid() const { return pid_; }
   // Whether the program is held at the write; false when it ended first.
   bool held() const { return held_; }
