@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   Terminal terminal;  // restores the terminal when destroyed
   Console console = terminal.console();
   TextFiles files;
+  files.setStandardOutput(1);
   // Without memory even to report on the way, the report is made at once.
   if (!reserve.held()) {
     return endWithReport(FatalStop{kOutOfStringSpace, CallSite::here()}, terminal, files);

@@ -6,6 +6,7 @@
 #include "app/conversion.h"
 #include "app/terminal.h"
 #include "bbs/display_warnings.h"
+#include "bbs/work_file.h"
 #include "screen/screen_model.h"
 #include "services/ascii.h"
 #include "services/numbers.h"
@@ -52,6 +53,18 @@ void giveBackTheReserve() {
   memoryReserve = nullptr;
   std::set_new_handler(nullptr);
   throw std::bad_alloc();
+}
+
+// Standard output into the picture, the work file or the display file would
+// write what the console prints into it: refused before anything is written.
+void refuseOutputIntoTheFiles(std::string_view typedName, std::string_view text,
+                              const TextFiles& files) {
+  if (!files.standardOutputIsAFile()) return;
+  const std::string picture = files.refuseStandardOutputAt(TypedName{typedName, text}, false);
+  files.refuseStandardOutputAt(kWorkFileName, true);
+  if (!picture.empty()) {
+    files.refuseStandardOutputAt(displayFileBeside(picture, displayFileName(text)), true);
+  }
 }
 
 }  // namespace
@@ -117,6 +130,7 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files,
     for (const std::string_view line : kUsageText) console.printLine(line);
     return kExitUsage;
   }
+  refuseOutputIntoTheFiles(typedName, text, files);
   ScreenModel model;  // reset as it is made
   convertPicture(TypedName{typedName, text}, model, console, files, WorkFile::kWrite);
   // Made before "Done.", so that memory running out stops the run as it
@@ -134,7 +148,17 @@ DiagnosticLines onStandardError(Terminal& terminal) {
 }
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {
-  terminal.writeAsIs(fatalReport(stop).view());
+  const auto report = fatalReport(stop);
+  if (stop.context.outputRefused) {
+    // Standard output is a file of the run: the report goes with its
+    // explanation, as one line of its own.
+    std::string_view line = report.view();
+    while (!line.empty() && (line.front() == '\r' || line.front() == '\n')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    terminal.writeDiagnostic(line);
+  } else {
+    terminal.writeAsIs(report.view());
+  }
   terminal.writeDiagnostic(stopExplanation(stop).view());
   files.closeAllFilesQuietly();
   if (terminal.interactive()) terminal.keyPrompt();

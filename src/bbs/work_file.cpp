@@ -35,7 +35,7 @@ RowTexts rowTexts(const ScreenModel& model) {
 }
 
 RowTexts writeWorkFile(const ScreenModel& model, Console& console, TextFiles& files) {
-  files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::LastLink::kRefuse);
+  files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::Writing::kOver);
   console.placeConsoleCursor(24, 35);
   RowTexts rows = rowTexts(model);
   for (const std::string& text : rows) files.writeLine(kWorkFileNumber, text);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "services/descriptor.h"
+#include "services/file_replacement.h"
 #include "services/pc_text.h"
 #include "services/write_all.h"
 
@@ -23,13 +25,16 @@ constexpr std::string_view kCommentId = "COMNT";
 }
 
 constexpr const char* kNotRegular = "Is not a regular file";
+constexpr const char* kSymbolicLink = "Is a symbolic link, which is not followed";
 
-// The reason a page cannot be opened at `path` for `error`: the system's, or
-// what stands at the name when the opening refused to follow or to wait.
-std::string refusalOf(const std::string& path, int error) {
+// The reason a page cannot be opened at `entry` of `directory` for `error`:
+// the system's, or what stands at the name when the opening refused to follow
+// or to wait.
+std::string refusalOf(int directory, const std::string& entry, int error) {
   struct stat status {};
-  if ((error == ELOOP || error == ENXIO) && lstat(path.c_str(), &status) == 0) {
-    if (S_ISLNK(status.st_mode)) return "Is a symbolic link, which is not followed";
+  if ((error == ELOOP || error == ENXIO) &&
+      fstatat(directory, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(status.st_mode)) return kSymbolicLink;
     if (!S_ISREG(status.st_mode)) return kNotRegular;
   }
   return std::strerror(error);
@@ -83,6 +88,7 @@ PictureFile::PictureFile(const std::string& path)
     close(descriptor_);
     failWith(path_, error);
   }
+  identity_ = identityOf(status);
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (!S_ISREG(status.st_mode) || size < kSauceSize) return;
   left_ = size;
@@ -122,45 +128,50 @@ std::string_view PictureFile::nextBlock() {
   return block;
 }
 
-void writeWholeFile(const std::string& path, std::string_view bytes) {
-  int descriptor = -1;
+void writeWholeFile(const std::string& path, std::string_view bytes, const FileIdentity* picture) {
+  const std::size_t slash = path.rfind('/');
+  Descriptor directory(AT_FDCWD);
+  if (slash != std::string::npos) {
+    const std::string directoryPath = slash == 0 ? "/" : path.substr(0, slash);
+    directory = Descriptor(open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) failWith(path, errno);
+  }
+  const std::string entry = slash == std::string::npos ? path : path.substr(slash + 1);
   // Page names are predictable: a link at one, or a FIFO or a device, is
-  // refused rather than written through; opening a FIFO or a device does not
-  // wait. Emptied only once it is known to be a regular file.
-  do {
-    descriptor = open(path.c_str(),
-                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) throw FileFailure{path, refusalOf(path, errno)};
+  // refused rather than written through or replaced, and left as it is.
   struct stat status {};
-  if (fstat(descriptor, &status) != 0) {
-    const int error = errno;
-    close(descriptor);
-    failWith(path, error);
+  const bool exists = fstatat(directory.get(), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) failWith(path, errno);
+  if (exists) {
+    if (S_ISLNK(status.st_mode)) throw FileFailure{path, kSymbolicLink};
+    if (S_ISDIR(status.st_mode)) failWith(path, EISDIR);
+    if (!S_ISREG(status.st_mode)) throw FileFailure{path, kNotRegular};
+    if (picture != nullptr && identityOf(status) == *picture) {
+      throw FileFailure{path, "Is the picture being read"};
+    }
+    // A page that may not be written is not replaced either. Opening it
+    // neither follows a link nor waits for a FIFO that came meanwhile.
+    int probe = -1;
+    do {
+      probe = openat(directory.get(), entry.c_str(),
+                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (probe < 0 && errno == EINTR);
+    if (probe < 0) throw FileFailure{path, refusalOf(directory.get(), entry, errno)};
+    const bool regular = fstat(probe, &status) == 0 && S_ISREG(status.st_mode);
+    close(probe);
+    if (!regular) throw FileFailure{path, kNotRegular};
   }
-  if (!S_ISREG(status.st_mode)) {
-    close(descriptor);
-    throw FileFailure{path, kNotRegular};
+  // Written to a new file beside the page, which then takes its place: a run
+  // stopped or killed meanwhile, a full disk or a second run writing the same
+  // page leaves the page as it was or as it is now, whole.
+  FileReplacement replacement;
+  int error = replacement.begin(directory.get(), entry.c_str(), exists ? &status : nullptr);
+  if (error == 0) {
+    errno = 0;
+    if (!writeAll(replacement.fd(), bytes.data(), bytes.size())) error = errno != 0 ? errno : EIO;
   }
-  int error = 0;
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      ftruncate(descriptor, 0) != 0) {
-    error = errno;
-  }
-  if (error == 0 && !writeAll(descriptor, bytes.data(), bytes.size())) {
-    error = errno != 0 ? errno : EIO;
-  }
-  if (close(descriptor) != 0 && error == 0) error = errno;
-  if (error == 0) return;
-  // A page cut short is not left to be taken for a whole one; its name is
-  // removed only while it still holds the file written.
-  struct stat named {};
-  if (lstat(path.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
-      named.st_ino == status.st_ino) {
-    unlink(path.c_str());
-  }
-  failWith(path, error);
+  error = error == 0 ? replacement.commit() : (replacement.abandon(), error);
+  if (error != 0) failWith(path, error);
 }
 
 }  // namespace tavik

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/file_replacement.h"
+
 namespace tavik {
 
 struct FileFailure {
@@ -38,6 +40,8 @@ class PictureFile {
   int width() const { return sauce_.width; }
   // The next block of the data, valid until the next call; empty at its end.
   std::string_view nextBlock();
+  // The file opened, which no page may be (writeWholeFile).
+  FileIdentity identity() const { return identity_; }
 
  private:
   [[noreturn]] void fail() const;
@@ -45,14 +49,21 @@ class PictureFile {
   std::string path_;
   int descriptor_ = -1;
   Sauce sauce_;
+  FileIdentity identity_;
   std::uint64_t left_;  // bytes of the data not yet read, at most
   std::string buffer_;
 };
 
-// Writes `bytes` to `path`, replacing what was there. Anything at `path` but a
-// regular file (a symbolic link, a directory, a FIFO, a device) is refused and
-// left untouched. A page that cannot be written whole is removed: FileFailure
+// Replaces `path` whole with a file that holds `bytes`: written to a new file
+// beside it, which then takes its place in one step, keeping the old one's
+// permission bits; the old file's other names (hard links) keep it. A reader
+// or another run meets the old file or the new one, whole. Anything at `path`
+// but a regular file (a symbolic link, a directory, a FIFO, a device), a file
+// that may not be written and, where `picture` is given, that file itself are
+// refused and left untouched. A file that cannot be written whole (a full
+// disk, a file-size limit) leaves what stood at `path` as it was: FileFailure
 // then says why.
-void writeWholeFile(const std::string& path, std::string_view bytes);
+void writeWholeFile(const std::string& path, std::string_view bytes,
+                    const FileIdentity* picture = nullptr);
 
 }  // namespace tavik

@@ -32,6 +32,9 @@ struct StopContext {
   // A stop that pictures laid out by line ends meet, which tavik-prepare lays
   // out as positioned pages.
   bool laidOutByLineEnds = false;
+  // Standard output is a file of the run, which the report must not go into
+  // either: it goes to standard error, before this explanation.
+  bool outputRefused = false;
 };
 
 // What fatalStop throws. Derived from nothing, so that no handler for standard

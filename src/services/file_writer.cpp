@@ -1,14 +1,14 @@
 #include "services/file_writer.h"
 
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 namespace tavik {
 
@@ -17,56 +17,57 @@ namespace {
 // Large enough that a display file costs a system call or two.
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-extern "C" void wakeTheLockWait(int) {}
+// The pauses between two tries at a lock another process holds: short at
+// first, since runs in one directory hold the work file's lock for a moment
+// only, then longer.
+constexpr std::chrono::microseconds kFirstPause{100};
+constexpr std::chrono::microseconds kLongestPause{20000};
 
 // Takes the exclusive lock of `fd`, waiting at most kLockWaitSeconds while
 // another process holds a lock on the file. False when the wait ran out;
-// true also where the file system has no locks. The wait is a blocking
-// flock that a one-shot timer cuts short, so that a run whose turn comes
-// goes on at once.
+// true also where the file system has no locks. The wait tries again and
+// again without blocking, with a pause between tries, so that no signal, no
+// timer and no signal mask decides how long it lasts.
 bool lockedInTime(int fd) {
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
-  struct sigaction wake {};
-  wake.sa_handler = wakeTheLockWait;
-  sigemptyset(&wake.sa_mask);
-  wake.sa_flags = 0;  // not restarted: the timer's signal ends the flock
-  struct sigaction previous {};
-  sigaction(SIGALRM, &wake, &previous);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
-  bool locked = false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  std::chrono::microseconds pause = kFirstPause;
   for (;;) {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) break;
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 1;
-    itimerval timer{};
-    timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
-    timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
-    setitimer(ITIMER_REAL, &timer, nullptr);
-    if (flock(fd, LOCK_EX) == 0) {
-      locked = true;
-      break;
-    }
-    if (errno != EINTR) {
-      locked = true;  // refused for another reason: written all the same, as without locks
-      break;
-    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;  // refused for another reason: written as without locks
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, left));
+    pause = std::min(pause * 2, kLongestPause);
   }
-  const itimerval off{};
-  setitimer(ITIMER_REAL, &off, nullptr);
-  sigaction(SIGALRM, &previous, nullptr);
-  return locked;
 }
 
 }  // namespace
 
 FileWriter::FileWriter(int fd, std::string_view name)
-    : fd_(fd), name_(name), buffer_(new char[kBufferSize]) {}
+    : whole_(false), fd_(fd), name_(name), buffer_(new char[kBufferSize]) {}
 
-FileWriter::~FileWriter() {
-  if (fd_ >= 0) finish();
+FileWriter::FileWriter(Descriptor directory, std::string_view entry, const struct stat* replaced,
+                       std::string_view name)
+    : whole_(true),
+      name_(name),
+      buffer_(new char[kBufferSize]),
+      directory_(std::move(directory)),
+      entry_(entry),
+      replacing_(replaced != nullptr) {
+  if (replaced != nullptr) replaced_ = *replaced;
 }
 
-void FileWriter::takeTurn(CallSite site) {
+FileWriter::~FileWriter() { abandon(); }
+
+void FileWriter::start(CallSite site) {
+  if (whole_) {
+    const int error =
+        replacement_.begin(directory_.get(), entry_.c_str(), replacing_ ? &replaced_ : nullptr);
+    if (error != 0) openStop(error, true, false, name_, site);
+    return;
+  }
   if (!lockedInTime(fd_)) {
     fileStop(kPermissionDenied, "writing", name_,
              "another process holds the file locked and did not let it go within " +
@@ -104,7 +105,7 @@ Failure FileWriter::flush() noexcept {
   if (pending == 0) return {};
   ssize_t written;
   do {
-    written = ::write(fd_, buffer_.get(), pending);
+    written = ::write(fd(), buffer_.get(), pending);
   } while (written < 0 && errno == EINTR);
   if (written < 0) return {writeFailure(errno), errno};
   length_ += written;
@@ -113,7 +114,18 @@ Failure FileWriter::flush() noexcept {
 }
 
 Failure FileWriter::finish() noexcept {
+  if (ended_) return {};
+  ended_ = true;
   Failure failure = flush();
+  if (whole_) {
+    if (!failure.message.empty()) {
+      replacement_.abandon();
+      return failure;
+    }
+    const int error = replacement_.commit();
+    if (error != 0) return {writeFailure(error), error};
+    return {};
+  }
   // What was there before and lies past the new bytes goes; a stop while
   // writing leaves the bytes written so far, as an emptied file would.
   if (lengthBefore_ > length_ && ftruncate(fd_, length_) != 0 && failure.message.empty()) {
@@ -125,6 +137,16 @@ Failure FileWriter::finish() noexcept {
     failure = {kDiskFull, errno};
   }
   return failure;
+}
+
+void FileWriter::abandon() noexcept {
+  if (ended_) return;
+  if (whole_) {
+    ended_ = true;
+    replacement_.abandon();
+  } else {
+    finish();
+  }
 }
 
 void FileWriter::stop(const Failure& failure, CallSite site) const {

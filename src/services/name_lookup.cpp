@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -152,16 +153,23 @@ std::string notRegular(std::string_view kind) {
   return "the name leads to " + std::string(kind) + ", which is not a regular file";
 }
 
-Location locate(TypedName name, bool writing, CallSite site) {
+namespace {
+
+// locate, with the error number of a directory on the way that cannot be
+// opened in place of the stop.
+std::optional<Location> walk(TypedName name, bool writing, int& error) {
   const std::vector<std::string> typed = pathComponents(name.typed);
   const std::vector<std::string> spelled = pathComponents(name.spelled);
   const bool absolute = name.spelled.front() == '/';
   Descriptor start(AT_FDCWD);
   if (absolute) {
     start = Descriptor(open("/", kDirectoryFlags));
-    if (start.get() < 0) openStop(errno, writing, true, name.spelled, site);
+    if (start.get() < 0) {
+      error = errno;
+      return std::nullopt;
+    }
   }
-  if (spelled.empty()) return {std::move(start), ".", absolute ? "/" : "."};
+  if (spelled.empty()) return Location{std::move(start), ".", absolute ? "/" : "."};
   std::vector<std::string> path;
   if (!writing && typed.size() == spelled.size()) {
     Location found{Descriptor(AT_FDCWD), {}, {}};
@@ -193,11 +201,28 @@ Location locate(TypedName name, bool writing, CallSite site) {
       break;
     }
     Descriptor next(openat(location.directory.get(), entry.c_str(), kDirectoryFlags));
-    if (next.get() < 0) openStop(errno, writing, true, name.spelled, site);
+    if (next.get() < 0) {
+      error = errno;
+      return std::nullopt;
+    }
     location.directory = std::move(next);
   }
   location.path = joinedPath(absolute, path);
   return location;
+}
+
+}  // namespace
+
+Location locate(TypedName name, bool writing, CallSite site) {
+  int error = 0;
+  std::optional<Location> location = walk(name, writing, error);
+  if (!location) openStop(error, writing, true, name.spelled, site);
+  return std::move(*location);
+}
+
+std::optional<Location> locateQuietly(TypedName name, bool writing) {
+  int error = 0;
+  return walk(name, writing, error);
 }
 
 void refuseOtherKinds(const Location& location, bool writing, bool refuseLink,

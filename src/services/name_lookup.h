@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ struct Location {
 // the open then reports on.
 // Stops as the open of a directory on the way fails (openStop).
 Location locate(TypedName name, bool writing, CallSite site);
+// The same without a stop: nothing where a directory on the way cannot be
+// opened.
+std::optional<Location> locateQuietly(TypedName name, bool writing);
 
 // Stops the run where `location` holds something that is neither a regular
 // file nor a directory, before anything opens it: a FIFO would hold the open

@@ -49,38 +49,85 @@ void TextFiles::openForReading(TypedName name, int fileNumber, CallSite site) {
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
 
-void TextFiles::openForWriting(std::string_view name, int fileNumber, LastLink lastLink,
+void TextFiles::openForWriting(std::string_view name, int fileNumber, Writing writing,
                                CallSite site) {
   checkOpening(name, fileNumber, "writing", site);
-  const Location location = locate(TypedName{name, name}, true, site);
-  refuseOtherKinds(location, true, lastLink == LastLink::kRefuse, name, site);
+  Location location = locate(TypedName{name, name}, true, site);
+  refuseOtherKinds(location, true, true, name, site);
+  const bool whole = writing == Writing::kWhole;
   // Not truncated on opening: the file may be one that is open already, whose
-  // content must survive the refusal. Not blocking, so that a FIFO that came
-  // under the name after the check is refused at once instead of waiting for
-  // a reader.
-  const int noFollow = lastLink == LastLink::kRefuse ? O_NOFOLLOW : 0;
-  Descriptor fd(openat(location.directory.get(), location.entry.c_str(),
-                       O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow, 0666));
-  if (fd.get() < 0) {
+  // content must survive the refusal. A file replaced whole is opened only to
+  // learn that it may be written and what it is. Not blocking, so that a FIFO
+  // that came under the name after the check is refused at once instead of
+  // waiting for a reader.
+  Descriptor fd(openat(
+      location.directory.get(), location.entry.c_str(),
+      O_WRONLY | (whole ? 0 : O_CREAT) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
+  const bool exists = fd.get() >= 0;
+  if (!exists && !(whole && errno == ENOENT)) {
     // The directories are open already: a loop here is the refused link.
-    if (noFollow != 0 && errno == ELOOP) {
+    if (errno == ELOOP) {
       fileStop(kPathFileAccessError, "writing", name,
                "a symbolic link stands under its name, and it is not followed", site);
     }
     if (errno == ENXIO) fileStop(kPathFileAccessError, "writing", name, notRegular("a FIFO"), site);
     openStop(errno, true, false, name, site);
   }
-  const struct stat status = regularFileStatus(fd.get(), true, name, site);
+  struct stat status {};
+  if (exists) {
+    status = regularFileStatus(fd.get(), true, name, site);
+    for (const auto& file : files_) {
+      if (file && file->device == status.st_dev && file->inode == status.st_ino) {
+        fileStop(kFileAlreadyOpen, "writing", name, "the same file is open as " + file->name, site);
+      }
+    }
+    if (!whole && status.st_nlink > 1) {
+      fileStop(kPathFileAccessError, "writing", name,
+               "the file has other names (hard links), and writing it over would change them too",
+               site);
+    }
+  }
+  // A file replaced whole exists only once it is closed: another writer of
+  // the same name is known by it.
   for (const auto& file : files_) {
-    if (file && file->device == status.st_dev && file->inode == status.st_ino) {
+    if (file && file->writer && file->path == location.path) {
       fileStop(kFileAlreadyOpen, "writing", name, "the same file is open as " + file->name, site);
     }
   }
   auto file = std::make_unique<OpenFile>(
       OpenFile{std::string(name), location.path, status.st_dev, status.st_ino, nullptr, nullptr});
-  file->writer = std::make_unique<FileWriter>(fd.release(), name);
-  file->writer->takeTurn(site);
+  if (whole) {
+    fd = Descriptor(-1);
+    file->writer = std::make_unique<FileWriter>(std::move(location.directory), location.entry,
+                                                exists ? &status : nullptr, name);
+  } else {
+    file->writer = std::make_unique<FileWriter>(fd.release(), name);
+  }
+  file->writer->start(site);
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
+}
+
+void TextFiles::setStandardOutput(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) standardOutput_ = identityOf(status);
+}
+
+std::string TextFiles::refuseStandardOutputAt(TypedName name, bool writing, CallSite site) const {
+  if (!standardOutput_ || name.spelled.empty() || isBadFileName(name.spelled)) return {};
+  const std::optional<Location> location = locateQuietly(name, writing);
+  struct stat status;
+  if (!location || fstatat(location->directory.get(), location->entry.c_str(), &status,
+                           writing ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return {};
+  }
+  if (identityOf(status) == *standardOutput_) {
+    StopContext context{activityOf(writing), std::string(name.spelled), 0, 0,
+                        "standard output is this same file, and what the console prints would "
+                        "go into it"};
+    context.outputRefused = true;
+    fatalStop(kFileAlreadyOpen, std::move(context), site);
+  }
+  return writing ? std::string() : location->path;
 }
 
 std::string TextFiles::pathFound(int fileNumber) const {
@@ -159,7 +206,7 @@ void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) 
     // The file leaves the table before the stop, so nothing retries the write.
     const std::unique_ptr<OpenFile> failed =
         std::move(files_[static_cast<std::size_t>(fileNumber)]);
-    failed->writer->finish();
+    failed->writer->abandon();
     failed->writer->stop(failure, site);
   }
 }
@@ -197,7 +244,7 @@ void TextFiles::closeAllFilesQuietly() noexcept {
   for (auto& slot : files_) {
     if (!slot) continue;
     const std::unique_ptr<OpenFile> file = std::move(slot);
-    if (file->writer) file->writer->finish();
+    if (file->writer) file->writer->abandon();
   }
 }
 

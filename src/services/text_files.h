@@ -6,11 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "services/byte_block.h"
 #include "services/fatal_stop.h"
+#include "services/file_replacement.h"
 #include "services/name_lookup.h"
 
 namespace tavik {
@@ -48,21 +50,28 @@ class TextFiles {
     openForReading(TypedName{name, name}, fileNumber, site);
   }
 
-  // Whether a symbolic link at the name's last component is followed. A file
-  // of a fixed name in a shared directory is refused there: a link someone left
-  // under that name must not lead the write to a file of theirs.
-  enum class LastLink { kFollow, kRefuse };
+  // How a file is written. kWhole: to a new file beside it, which the close
+  // puts in its place in one step, so that the name holds the old file or the
+  // new one, whole, whatever happens meanwhile; a file that is not closed
+  // whole (a stop, a full disk) is removed, and the old one stays as it was.
+  // kOver: over from its beginning under the file's exclusive lock, and cut
+  // to the bytes written at the close, for a file that runs in one directory
+  // share and take turns at; it must have no other name (hard link), which
+  // the writing would change too.
+  enum class Writing { kWhole, kOver };
 
-  // Creates the file, or writes an existing one over from its beginning; the
-  // close cuts it to the bytes written. The file is held under an exclusive
-  // lock until it is closed: a run waits up to ten seconds for another
-  // process to let go of its lock on the file.
+  // Opens the file to be written as `writing` says; writing starts at its
+  // beginning. A symbolic link at the name's last component is never
+  // followed: the directory may be shared, and a link someone left under the
+  // name must not lead the write to a file of theirs. Written over, the file
+  // is held under an exclusive lock until it is closed: a run waits up to ten
+  // seconds for another process to let go of its lock on the file.
   // Stops: as openForReading, with "Too many files" where no file can be made,
   // "File already open" when the same file is open under any number,
-  // "Path/File access error" for a refused link and for anything but a
-  // regular file, and "Permission denied" when the wait for the lock runs
-  // out, each before anything is changed.
-  void openForWriting(std::string_view name, int fileNumber, LastLink lastLink = LastLink::kFollow,
+  // "Path/File access error" for a link, for anything but a regular file and
+  // for a file written over that has other names, and "Permission denied"
+  // when the wait for the lock runs out, each before anything is changed.
+  void openForWriting(std::string_view name, int fileNumber, Writing writing = Writing::kWhole,
                       CallSite site = CallSite::here());
 
   // The next line, without its line end, as a view followed by padding, valid
@@ -99,9 +108,28 @@ class TextFiles {
   void closeFile(int fileNumber, CallSite site = CallSite::here());
   void closeAllFiles(CallSite site = CallSite::here());
 
-  // For the end of a run that has already stopped: flushes what it can and
-  // closes every file; never stops.
+  // For the end of a run that has already stopped: flushes what it can of
+  // the files written over and closes them; a file being replaced whole is
+  // removed, and the old one stays as it was. Never stops.
   void closeAllFilesQuietly() noexcept;
+
+  // Takes `fd` as the run's standard output. Where it is a regular file, the
+  // run must neither read nor write that file: what the console prints would
+  // go into it (refuseStandardOutputAt).
+  void setStandardOutput(int fd);
+  bool standardOutputIsAFile() const { return standardOutput_.has_value(); }
+  // Stops with "File already open" when `name` leads to the file that is
+  // standard output: read (writing false: the picture's way, its spellings
+  // tried) or written (the entry a write takes; a link is not followed). A
+  // name that leads nowhere, or nowhere that can be looked at, passes: the
+  // open says why later. Returns the path by which a name read was found,
+  // empty where it was not.
+  std::string refuseStandardOutputAt(TypedName name, bool writing,
+                                     CallSite site = CallSite::here()) const;
+  std::string refuseStandardOutputAt(std::string_view name, bool writing,
+                                     CallSite site = CallSite::here()) const {
+    return refuseStandardOutputAt(TypedName{name, name}, writing, site);
+  }
 
   bool isOpen(int fileNumber) const;
   // The path by which the open file `fileNumber` was found, each component
@@ -116,6 +144,7 @@ class TextFiles {
   // The open file under `fileNumber`; stops with "Bad file name or number".
   OpenFile& openFile(int fileNumber, CallSite site);
   std::array<std::unique_ptr<OpenFile>, 256> files_;
+  std::optional<FileIdentity> standardOutput_;
 };
 
 }  // namespace tavik

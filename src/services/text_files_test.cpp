@@ -296,12 +296,18 @@ TEST(TextFiles, ClosingIsQuietAndAllFilesReachTheDisk) {
   EXPECT_FALSE(files.isOpen(200));
   EXPECT_EQ(dir.read("A.TXT"), "a");
   EXPECT_EQ(dir.read("B.TXT"), "b");
+  // Dropped at a stop: a file written over keeps what was written, a file
+  // replaced whole stays as it was.
+  dir.write("D.TXT", "old");
   {
     TextFiles dropped;
-    dropped.openForWriting("C.TXT", 7);
+    dropped.openForWriting("C.TXT", 7, TextFiles::Writing::kOver);
     dropped.writeLine(7, "kept");
+    dropped.openForWriting("D.TXT", 8);
+    dropped.writeLine(8, "dropped");
   }
   EXPECT_EQ(dir.read("C.TXT"), "kept\r\n");
+  EXPECT_EQ(dir.read("D.TXT"), "old");
 }
 
 TEST(TextFiles, RefusesBadNamesAndNumbers) {
@@ -406,8 +412,12 @@ TEST(TextFiles, RefusesToWriteAFileThatIsOpen) {
   EXPECT_EQ(dir.read("PIC.ANS"), "keep\r\n");
   files.openForWriting("OUT.BBS", 5);
   EXPECT_EQ(stopMessage([&] { files.openForWriting("OUT.BBS", 1); }), kFileAlreadyOpen);
-  // Reading a file that is being written is allowed.
-  files.openForReading("OUT.BBS", 1);
+  EXPECT_EQ(stopMessage([&] { files.openForWriting("OUT.BBS", 1, TextFiles::Writing::kOver); }),
+            kFileAlreadyOpen);
+  files.openForWriting("EDIT1.TMP", 4, TextFiles::Writing::kOver);
+  EXPECT_EQ(stopMessage([&] { files.openForWriting("EDIT1.TMP", 1); }), kFileAlreadyOpen);
+  // Reading a file that is being written over is allowed.
+  files.openForReading("EDIT1.TMP", 1);
   EXPECT_EQ(files.countLines(1), 0u);
 }
 

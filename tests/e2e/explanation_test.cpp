@@ -81,8 +81,8 @@ TEST(StopExplanation, SaysWhatTheRunWasDoingAndWhyItStopped) {
       {"no room for the work file", "A", "Disk full",
        "tavik: writing EDIT1.TMP: the disk took fewer bytes than were written", [] {}, "PIC.ANS",
        "ulimit -f 1"},
-      {"a display file that leads to a device", "A", "Path/File access error",
-       "tavik: writing PIC.BBS: the name leads to a character device, which is not a regular file",
+      {"a display file left as a link", "A", "Path/File access error",
+       "tavik: writing PIC.BBS: a symbolic link stands under its name, and it is not followed",
        [] { fs::create_symlink("/dev/full", "PIC.BBS"); }},
       {"a picture that leads to a device", "", "Path/File access error",
        "tavik: reading DEV.ANS: the name leads to a character device, which is not a regular file",
@@ -99,6 +99,42 @@ TEST(StopExplanation, SaysWhatTheRunWasDoingAndWhyItStopped) {
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.errors, c.line + "\n");
+  }
+}
+
+// C1 controls in a name reach standard error escaped from both programs:
+// alone, as a terminal of 8-bit characters reads them, and in UTF-8.
+TEST(StopExplanation, NamesShowTheirC1ControlsEscaped) {
+  const struct {
+    const char* name;
+    const char* tavik;    // the name in tavik's line (upper case)
+    const char* prepare;  // in tavik-prepare's
+  } cases[] = {
+      {"a\x9b"
+       "2j.ans",
+       "A\\233"
+       "2J.ANS",
+       "a\\233"
+       "2j.ans"},
+      {"a\xc2\x9b"
+       "2j.ans",
+       "A\\302\\233"
+       "2J.ANS",
+       "a\\302\\233"
+       "2j.ans"},
+      {"\xc2\x85\xe2\x80\x9c.ans", "\\302\\205\xe2\x80\x9c.ANS", "\\302\\205\xe2\x80\x9c.ans"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prepare);
+    ScratchDir scratch;
+    const ProgramResult tavik = runProgram({c.name});
+    EXPECT_EQ(tavik.status, 1);
+    EXPECT_EQ(tavik.errors,
+              "tavik: reading " + std::string(c.tavik) + ": No such file or directory\n");
+    const ProgramResult prepare = runPrepareProgram({c.name});
+    EXPECT_EQ(prepare.status, 1);
+    EXPECT_EQ(prepare.errors,
+              "tavik-prepare: " + std::string(c.prepare) + ": No such file or directory\n");
   }
 }
 

@@ -196,7 +196,10 @@ TEST(PrepareProgram, AFileSizeLimitFailsThePageItCuts) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.errors, "tavik-prepare: " + std::string(c.failed) + ": File too large\n");
-    EXPECT_FALSE(scratch.exists(c.failed)) << "a cut page is removed";
+    // A page that cannot be written whole leaves what stood there: nothing,
+    // or the old page.
+    EXPECT_EQ(scratch.read(c.failed),
+              std::string(c.directory) == "old" ? std::string(100000, 'o') : "<missing>");
     for (const std::string& page : linesOf(result.output)) EXPECT_TRUE(isPage(scratch.read(page)));
   }
 }

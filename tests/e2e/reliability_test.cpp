@@ -102,8 +102,10 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 class StartedRun {
  public:
   // With `outputFd` given, standard output goes there instead, and the
-  // result holds no output.
-  StartedRun(const std::vector<std::string>& arguments, std::string outputName, int outputFd = -1)
+  // result holds no output. With `blocked` given, the run starts with those
+  // signals blocked.
+  StartedRun(const std::vector<std::string>& arguments, std::string outputName, int outputFd = -1,
+             const sigset_t* blocked = nullptr)
       : outputName_(std::move(outputName)) {
     const std::string binary = tavikBinary();
     std::vector<std::string> words{binary};
@@ -139,8 +141,15 @@ class StartedRun {
     }
     posix_spawn_file_actions_addopen(&actions, 2, (outputName_ + ".errors").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (blocked != nullptr) {
+      posix_spawnattr_setsigmask(&attributes, blocked);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
     const int spawned =
-        posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid_, binary.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + binary);
   }
@@ -277,13 +286,14 @@ TEST(FileFaults, WhatIsNotARegularFileIsRefusedAtOnce) {
     const char* argument;
     const char* thing;     // what is refused, which must stay what it was
     const char* workFile;  // expected content; null: must not exist as a file
+    const char* why = "which is not a regular file";
   } cases[] = {
       {"a FIFO at the work file", [] { mkfifo("EDIT1.TMP", 0600); }, "PIC.ANS", "EDIT1.TMP",
        nullptr},
       {"a FIFO at the display file", [] { mkfifo("PIC.BBS", 0600); }, "PIC.ANS", "PIC.BBS",
        kPictureWorkFile.c_str()},
       {"a display file that leads to a device", [] { fs::create_symlink("/dev/full", "PIC.BBS"); },
-       "PIC.ANS", "PIC.BBS", kPictureWorkFile.c_str()},
+       "PIC.ANS", "PIC.BBS", kPictureWorkFile.c_str(), "a symbolic link stands under its name"},
       {"a FIFO picture", [] { mkfifo("FIFO.ANS", 0600); }, "FIFO.ANS", "FIFO.ANS", nullptr},
       {"a picture that leads to an endless device",
        [] { fs::create_symlink("/dev/zero", "ZERO.ANS"); }, "ZERO.ANS", "ZERO.ANS", nullptr},
@@ -301,8 +311,7 @@ TEST(FileFaults, WhatIsNotARegularFileIsRefusedAtOnce) {
     const ProgramResult result = run.finish(nullptr, 20s);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(endsWithReport(result.output, "Path/File access error")) << result.output;
-    EXPECT_NE(result.errors.find("which is not a regular file"), std::string::npos)
-        << result.errors;
+    EXPECT_NE(result.errors.find(c.why), std::string::npos) << result.errors;
     EXPECT_EQ(fs::symlink_status(c.thing).type(), before);
     if (c.workFile == nullptr) {
       EXPECT_FALSE(fs::is_regular_file("EDIT1.TMP"));
@@ -314,7 +323,8 @@ TEST(FileFaults, WhatIsNotARegularFileIsRefusedAtOnce) {
 
 // Runs in one directory take turns at the work file, but one that never lets
 // go (any user who may read the file can hold a lock on it) stalls a run for
-// a bounded time only: about ten seconds, then a fatal report.
+// a bounded time only: about ten seconds, then a fatal report, whatever
+// signals the run starts with blocked.
 TEST(FileFaults, ALockHeldElsewhereIsWaitedForABoundedTime) {
   ScratchDir scratch;
   scratch.write("PIC.ANS", kPicture);
@@ -334,13 +344,31 @@ TEST(FileFaults, ALockHeldElsewhereIsWaitedForABoundedTime) {
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other process could not lock the file";
   close(ready[0]);
-  StartedRun run({"PIC.ANS"}, "output");
-  const ProgramResult result = run.finish(nullptr, 30s);
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  sigset_t all;
+  sigfillset(&all);
+  const struct {
+    const char* what;
+    const sigset_t* blocked;
+  } cases[] = {{"nothing blocked", nullptr}, {"SIGALRM blocked", &alarm}, {"all blocked", &all}};
+  // All at once: each waits its ten seconds.
+  std::vector<std::unique_ptr<StartedRun>> runs;
+  for (const auto& c : cases) {
+    runs.push_back(std::make_unique<StartedRun>(std::vector<std::string>{"PIC.ANS"},
+                                                "output-" + std::to_string(runs.size()), -1,
+                                                c.blocked));
+  }
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    SCOPED_TRACE(cases[index].what);
+    const ProgramResult result = runs[index]->finish(nullptr, 30s);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(endsWithReport(result.output, "Permission denied")) << result.output;
+    EXPECT_NE(result.errors.find("holds the file locked"), std::string::npos) << result.errors;
+  }
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(endsWithReport(result.output, "Permission denied")) << result.output;
-  EXPECT_NE(result.errors.find("holds the file locked"), std::string::npos) << result.errors;
   EXPECT_EQ(scratch.read("EDIT1.TMP"), "theirs");
   EXPECT_FALSE(scratch.exists("PIC.BBS"));
 }
