@@ -2,6 +2,7 @@
 // ANSI art, laid out as positioned pages that tavik converts faithfully.
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -20,15 +21,19 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   // The line of progress is drawn only where a user watches it.
-  int progressColumns = 0;
+  tavik::StandardStreams streams;
   if (isatty(STDERR_FILENO)) {
     winsize size{};
-    progressColumns =
+    streams.progressColumns =
         ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  }
+  struct stat output {};
+  if (fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode)) {
+    streams.output = tavik::identityOf(output);
   }
   try {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return tavik::runPrepare(arguments, std::cout, std::cerr, progressColumns);
+    return tavik::runPrepare(arguments, std::cout, std::cerr, streams);
   } catch (const std::bad_alloc&) {
     // What the run held is given back by now; the line itself needs none.
     std::cerr << tavik::kMessagePrefix << "the memory ran out\n";

@@ -45,11 +45,11 @@ const std::string_view kHelp =
 
 namespace {
 
-// `name` as it may be printed: each control byte escaped, ESC as \033.
-std::string shown(std::string_view name) {
-  std::string text;
-  appendShownName(text, name);
-  return text;
+// `text` between quotes, as appendShownName shows it.
+std::string quoted(std::string_view text) {
+  std::string shown = "'";
+  appendShownName(shown, text);
+  return shown + "'";
 }
 
 bool holdsControlBytes(std::string_view text) {
@@ -107,8 +107,8 @@ std::optional<std::string> checkDirectory(std::string_view directory) {
   // The list of pages holds the paths as they are, for the commands it is
   // piped into; shown escaped, they would name files that do not exist.
   if (holdsControlBytes(directory)) {
-    return "DIRECTORY holds control characters, which the list of pages cannot show: '" +
-           shown(directory) + "'";
+    return "DIRECTORY holds control characters, which the list of pages cannot show: " +
+           quoted(directory);
   }
   return std::nullopt;
 }
@@ -143,7 +143,7 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
     } else if (argument == "--wrap=deferred") {
       options.wrap = WrapChoice::kDeferred;
     } else if (argument.starts_with("--wrap")) {
-      return "--wrap takes auto, immediate, dos or deferred: '" + shown(argument) + "'";
+      return "--wrap takes auto, immediate, dos or deferred: " + quoted(argument);
     } else if (valueOf(arguments, index, "--jobs", "-j", value, missing)) {
       const std::string text = value.value_or("");
       const bool digits =
@@ -151,7 +151,7 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
       options.jobs = digits ? std::stoi(text) : 0;
       if (missing || options.jobs < 1) {
-        return "--jobs takes a number of pictures at once, 1 to 9999: '" + shown(text) + "'";
+        return "--jobs takes a number of pictures at once, 1 to 9999: " + quoted(text);
       }
     } else if (valueOf(arguments, index, "--target-directory", "-t", value, missing)) {
       if (missing) return "--target-directory takes a DIRECTORY";
@@ -160,11 +160,11 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
       const std::optional<std::vector<std::string>> extensions =
           missing ? std::nullopt : extensionsIn(*value);
       if (!extensions) {
-        return "--extensions takes a list such as 'ans,asc': '" + shown(value.value_or("")) + "'";
+        return "--extensions takes a list such as 'ans,asc': " + quoted(value.value_or(""));
       }
       options.extensions = *extensions;
     } else {
-      return "unknown option '" + shown(argument) + "'";
+      return "unknown option " + quoted(argument);
     }
   }
   if (options.help || options.version) return std::nullopt;
@@ -176,8 +176,8 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
   }
   if (options.sources.empty()) return "no SOURCE given";
   if (options.sources.size() > 2) {
-    return "too many arguments: '" + shown(options.sources[2]) +
-           "' (-t DIRECTORY takes several sources)";
+    return "too many arguments: " + quoted(options.sources[2]) +
+           " (-t DIRECTORY takes several sources)";
   }
   if (options.sources.size() == 2) {
     options.directory = options.sources[1];

@@ -1,5 +1,9 @@
 #include "prepare/prepare.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,12 +13,16 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 
+#include "app/run.h"
 #include "prepare/options.h"
+#include "prepare/page_names.h"
 #include "prepare/picture_file.h"
 #include "prepare/progress.h"
+#include "services/file_names.h"
 
 #ifndef TAVIK_VERSION
 #error "TAVIK_VERSION names the project's version"
@@ -119,6 +127,62 @@ class Batch {
   std::exception_ptr failure_;
 };
 
+// Whether `name` is a page of `stem` ("STEM-P01.ANS", ...), or with
+// `displayFiles` the display file of one.
+bool isFileOf(std::string_view stem, std::string_view name, bool displayFiles) {
+  constexpr std::size_t kExtension = std::string_view(".ANS").size();
+  if (!name.starts_with(stem) || !name.substr(stem.size()).starts_with("-P") ||
+      name.size() < stem.size() + 3 + kExtension) {
+    return false;
+  }
+  const std::string_view digits =
+      name.substr(stem.size() + 2, name.size() - stem.size() - 2 - kExtension);
+  if (digits.size() > 4 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const std::string page = pageFileName(stem, std::stoi(std::string(digits)));
+  return name == page || (displayFiles && name == displayFileName(page));
+}
+
+// The file of the run that standard output, the file `output`, is: one of the
+// pictures, or a page or display file of one in its directory, found by the
+// directory's entries of that inode. Empty when it is none of them.
+std::string fileOfTheRunAt(const std::vector<Picture>& pictures, const FileIdentity& output,
+                           bool displayFiles) {
+  std::set<std::string> directories;
+  for (const Picture& picture : pictures) {
+    struct stat status {};
+    if (stat(picture.path.c_str(), &status) == 0 && identityOf(status) == output) {
+      return picture.path;
+    }
+    if (picture.failure.empty()) directories.insert(picture.directory);
+  }
+  for (const std::string& directory : directories) {
+    DIR* entries = opendir(directory.empty() ? "." : directory.c_str());
+    if (entries == nullptr) continue;
+    std::string found;
+    while (const dirent* entry = readdir(entries)) {
+      struct stat status {};
+      if (entry->d_ino != output.inode ||
+          fstatat(dirfd(entries), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+          identityOf(status) != output) {
+        continue;
+      }
+      for (const Picture& picture : pictures) {
+        if (picture.directory == directory && picture.failure.empty() &&
+            isFileOf(picture.stem, entry->d_name, displayFiles)) {
+          found = pathIn(directory, entry->d_name);
+        }
+      }
+      if (!found.empty()) break;
+    }
+    closedir(entries);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
 std::string counted(long long count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -126,7 +190,7 @@ std::string counted(long long count, std::string_view one, std::string_view many
 }  // namespace
 
 int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               int progressColumns) {
+               const StandardStreams& streams) {
   Options options;
   if (const std::optional<std::string> error = readOptions(arguments, options)) {
     err << kMessagePrefix << *error << "\n"
@@ -144,6 +208,16 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   const std::vector<Picture> pictures =
       picturesOf(options.sources, options.directory, options.extensions);
+  // As cat refuses "input file is output file": the list would be written
+  // into a picture being read, or into a file the run replaces.
+  if (streams.output) {
+    const std::string file = fileOfTheRunAt(pictures, *streams.output, options.displayFiles);
+    if (!file.empty()) {
+      err << kMessagePrefix << "standard output: is " << shownName(file)
+          << ", a file of this run, which the list of files would be written into\n";
+      return kExitFailed;
+    }
+  }
   const PictureSettings settings{.wrap = options.wrap,
                                  .displayFiles = options.displayFiles,
                                  .quiet = options.quiet,
@@ -153,7 +227,9 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
       options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : processors, pictures.size());
   const bool several = pictures.size() > 1;
   std::optional<ProgressLine> progress;
-  if (progressColumns > 0 && several && !options.quiet) progress.emplace(err, progressColumns);
+  if (streams.progressColumns > 0 && several && !options.quiet) {
+    progress.emplace(err, streams.progressColumns);
+  }
 
   Batch batch(pictures, options.directory, settings);
   batch.start(jobs);

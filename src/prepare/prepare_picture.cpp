@@ -20,15 +20,6 @@ namespace tavik {
 
 namespace {
 
-// `name` as it may be printed: each control byte escaped, ESC as \033; an
-// empty name as ''.
-std::string shown(std::string_view name) {
-  if (name.empty()) return "''";
-  std::string text;
-  appendShownName(text, name);
-  return text;
-}
-
 // The path of the page `name` in `directory` as it is written and listed: one
 // that would start with "-" starts with "./", so that no command it is handed
 // to takes it for an option.
@@ -47,7 +38,7 @@ class Messages {
     return quiet_ ? scratch_ : outcome_.err;
   }
   void about(std::string& to, std::string_view file, std::string_view text) {
-    to.append(kMessagePrefix).append(shown(file)).append(": ").append(text).append("\n");
+    to.append(kMessagePrefix).append(shownName(file)).append(": ").append(text).append("\n");
   }
   void warn(std::string_view file, std::string_view text) { about(warning(), file, text); }
   void fail(std::string_view file, std::string_view text) {
@@ -140,10 +131,11 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                                     pageFileName(picture.stem, 1) + "...");
   }
   if (!picture.stemTaken.empty()) {
-    messages.warn(picture.path, "its pages are named " + pageFileName(picture.stem, 1) +
-                                    "..., since a picture before it in the run takes " +
-                                    pageFileName(picture.stemTaken, 1) + "... in " +
-                                    (picture.directory.empty() ? "." : shown(picture.directory)));
+    messages.warn(picture.path,
+                  "its pages are named " + pageFileName(picture.stem, 1) +
+                      "..., since a picture before it in the run takes " +
+                      pageFileName(picture.stemTaken, 1) + "... in " +
+                      (picture.directory.empty() ? "." : shownName(picture.directory)));
   }
   std::vector<std::string> listed;
   try {
@@ -168,10 +160,18 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                      "within it");
     }
     makeDirectories(picture, runDirectory);
+    // A page that is the picture is refused before any page is written.
+    for (int page = 1; page <= pages; ++page) {
+      const std::string path = pagePath(picture.directory, pageFileName(picture.stem, page));
+      struct stat status {};
+      if (lstat(path.c_str(), &status) == 0 && identityOf(status) == rendering.picture) {
+        throw FileFailure{path, "Is the picture being read"};
+      }
+    }
     std::vector<std::string> written;
     for (int page = 1; page <= pages; ++page) {
       const std::string path = pagePath(picture.directory, pageFileName(picture.stem, page));
-      writeWholeFile(path, pageText(rendering.canvas, page));
+      writeWholeFile(path, pageText(rendering.canvas, page), &rendering.picture);
       ++outcome.pages;
       written.push_back(path);
       if (!settings.displayFiles) outcome.out += path + '\n';
@@ -181,7 +181,7 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
     if (!removed.empty()) {
       std::string text = "removed " + countOf(removed.size(), "file", "files") +
                          " of older pages past the last one:";
-      for (const std::string& name : removed) text += ' ' + shown(name);
+      for (const std::string& name : removed) text += ' ' + shownName(name);
       messages.warn(picture.path, text);
     }
     for (const std::string& page : written) {

@@ -15,7 +15,7 @@ namespace {
 // its own, so that it ends as it would if it were the only one.
 class Attempt {
  public:
-  Attempt(int width, Wrap wrap) : rendering_{Canvas(width, wrap), {}, {}, false} {}
+  Attempt(int width, Wrap wrap) : rendering_{Canvas(width, wrap), {}, {}, false, {}} {}
   Attempt(const Attempt&) = delete;
   Attempt& operator=(const Attempt&) = delete;
 
@@ -77,13 +77,14 @@ Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimi
     if (deferred) deferred->read(block, limits);
     if (!(immediate && immediate->reading()) && !(deferred && deferred->reading())) break;
   }
-  if (!immediate) return deferred->finish();
-  Rendering rendering = immediate->finish();
-  if (!deferred || !looksMadeOnATerminal(rendering.fullRows)) return rendering;
-  const FullRows fullRows = rendering.fullRows;
-  rendering = deferred->finish();
-  rendering.fullRows = fullRows;
-  rendering.madeOnATerminal = true;
+  Rendering rendering = immediate ? immediate->finish() : deferred->finish();
+  if (immediate && deferred && looksMadeOnATerminal(rendering.fullRows)) {
+    const FullRows fullRows = rendering.fullRows;
+    rendering = deferred->finish();
+    rendering.fullRows = fullRows;
+    rendering.madeOnATerminal = true;
+  }
+  rendering.picture = file.identity();
   return rendering;
 }
 

@@ -8,6 +8,7 @@
 #include "prepare/art_parser.h"
 #include "prepare/canvas.h"
 #include "prepare/losses.h"
+#include "services/file_replacement.h"
 
 namespace tavik {
 
@@ -32,6 +33,8 @@ struct Rendering {
   FullRows fullRows;
   // Whether kAuto took the deferred wrap.
   bool madeOnATerminal = false;
+  // The file the picture was read from, which none of its pages may be.
+  FileIdentity picture;
 };
 
 // Whether full rows so ended mark art made on a terminal: at least two of

@@ -3,6 +3,7 @@
 // programs: the bytes a name may hold, and how a name is shown to the user.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tavik {
@@ -105,6 +106,15 @@ void appendShownName(Out& out, std::string_view name) {
     index += length == 0 ? 1 : length;
   }
   out.append(name.substr(start));
+}
+
+// `name` as appendShownName shows it; an empty name as '', which a message
+// could not show otherwise.
+inline std::string shownName(std::string_view name) {
+  if (name.empty()) return "''";
+  std::string shown;
+  appendShownName(shown, name);
+  return shown;
 }
 
 }  // namespace tavik

@@ -290,8 +290,12 @@ TEST(WholePages, APageThatIsAnotherNameOfThePictureLeavesThePicture) {
     ScratchDir scratch;
     scratch.write("art.ans", kLongArt);
     fs::create_directories(directory);
-    fs::create_hard_link("art.ans", fs::path(directory) / "ART-P01.ANS");
-    runPrepareProgram({"art.ans", directory});
+    const std::string page = (fs::path(directory) / "ART-P01.ANS").string();
+    fs::create_hard_link("art.ans", page);
+    const ProgramResult result = runPrepareProgram({"art.ans", directory});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "tavik-prepare: " + page + ": Is the picture being read\n");
     EXPECT_EQ(scratch.read("art.ans"), kLongArt);
   }
 }
@@ -343,6 +347,47 @@ TEST(StandardOutput, IntoTheRunsOwnFilesIsRefusedAtOnce) {
     if (std::string(c.setup).ends_with("PIC.BBS")) {
       EXPECT_EQ(scratch.read("PIC.BBS"), "");
     }
+  }
+}
+
+// The list of pages into a file of the run would end up in a page, or in the
+// picture: refused before anything is written.
+TEST(StandardOutput, OfTavikPrepareIntoAFileOfTheRunIsRefusedAtOnce) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* setup;
+    const char* file;  // empty: the run prepares
+  } cases[] = {
+      {"a page", {"art.ans"}, "exec >ART-P01.ANS", "ART-P01.ANS"},
+      {"a page written before", {"art.ans", "out"}, "exec >>out/ART-P01.ANS", "out/ART-P01.ANS"},
+      {"an older page", {"art.ans", "out"}, "exec >>out/ART-P07.ANS", "out/ART-P07.ANS"},
+      {"a display file", {"--bbs", "-t", "out", "art"}, "exec >>out/A-P01.BBS", "out/A-P01.BBS"},
+      {"the picture", {"art.ans"}, "exec >>art.ans", "art.ans"},
+      {"a display file without --bbs", {"-t", "out", "art"}, "exec >>out/A-P01.BBS", ""},
+      {"another file", {"art.ans"}, "exec >LIST.TXT", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    scratch.write("art.ans", kLongArt);
+    scratch.write("art/a.ans", "a");
+    scratch.write("out/ART-P01.ANS", "old");
+    scratch.write("out/ART-P07.ANS", "old");
+    scratch.write("out/A-P01.BBS", "old");
+    const ProgramResult result = runPrepareProgram(c.arguments, c.setup);
+    if (std::string(c.file).empty()) {
+      EXPECT_EQ(result.status, 0) << result.errors;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "tavik-prepare: standard output: is " + std::string(c.file) +
+                                 ", a file of this run, which the list of files would be "
+                                 "written into\n");
+    EXPECT_EQ(scratch.read("art.ans"), kLongArt);
+    EXPECT_FALSE(scratch.exists("ART-P02.ANS")) << "nothing written";
+    EXPECT_EQ(scratch.read("out/A-P01.BBS"),
+              c.what == std::string("a display file") ? "old" : "old");
   }
 }
 
