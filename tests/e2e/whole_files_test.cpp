@@ -386,8 +386,7 @@ TEST(StandardOutput, OfTavikPrepareIntoAFileOfTheRunIsRefusedAtOnce) {
                                  "written into\n");
     EXPECT_EQ(scratch.read("art.ans"), kLongArt);
     EXPECT_FALSE(scratch.exists("ART-P02.ANS")) << "nothing written";
-    EXPECT_EQ(scratch.read("out/A-P01.BBS"),
-              c.what == std::string("a display file") ? "old" : "old");
+    EXPECT_EQ(scratch.read("out/A-P01.BBS"), "old");
   }
 }
 
