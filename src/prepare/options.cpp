@@ -52,11 +52,6 @@ std::string quoted(std::string_view text) {
   return shown + "'";
 }
 
-bool holdsControlBytes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
-}
-
 // The value of an option that takes one: "--name=VALUE", "--name VALUE",
 // "-xVALUE" or "-x VALUE". False when `argument` is not that option.
 bool valueOf(const std::vector<std::string>& arguments, std::size_t& index,
@@ -106,7 +101,7 @@ std::optional<std::string> checkDirectory(std::string_view directory) {
   if (directory.empty()) return "an empty DIRECTORY: give '.' for the current directory";
   // The list of pages holds the paths as they are, for the commands it is
   // piped into; shown escaped, they would name files that do not exist.
-  if (holdsControlBytes(directory)) {
+  if (holdsTerminalControls(directory)) {
     return "DIRECTORY holds control characters, which the list of pages cannot show: " +
            quoted(directory);
   }

@@ -30,10 +30,13 @@ std::string spelledForTavik(std::string_view text, bool leading) {
   // tavik skips the blanks a name starts with, which would name another file.
   const std::size_t leadingSpaces =
       leading ? std::min(spelled.find_first_not_of(' '), spelled.size()) : 0;
-  for (std::size_t index = 0; index < spelled.size(); ++index) {
-    const auto byte = static_cast<unsigned char>(spelled[index]);
-    const bool kept = isNameByte(byte) && !isControlByte(byte) && index >= leadingSpaces;
-    spelled[index] = kept ? toAsciiUpper(spelled[index]) : '_';
+  for (std::size_t index = 0, skip = 0; index < spelled.size(); index += skip) {
+    const std::size_t control = terminalControlAt(spelled, index, skip);
+    for (std::size_t at = index; at < index + skip; ++at) {
+      const auto byte = static_cast<unsigned char>(spelled[at]);
+      const bool kept = control == 0 && isNameByte(byte) && at >= leadingSpaces;
+      spelled[at] = kept ? toAsciiUpper(spelled[at]) : '_';
+    }
   }
   if (leading && spelled.starts_with('.')) spelled[0] = '_';
   return spelled;

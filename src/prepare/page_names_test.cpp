@@ -38,6 +38,13 @@ TEST(PageNames, StemHoldsOnlyWhatTavikTakesInAName) {
       {"tab\tcr\r.ans", "TAB_CR_"},
       {"  two leading.ans", "__TWO LEADING"},
       {"in\\side, it's ok.ans", "IN\\SIDE_ IT'S OK"},
+      {"c1\x9b"
+       "2J.ans",
+       "C1_2J"},
+      {"utf8\xc2\x9b"
+       "2J.ans",
+       "UTF8__2J"},
+      {"caf\xc3\xa9 \xa9.ans", "CAF\xc3\xa9 \xa9"},
   };
   for (const auto& c : stems) {
     SCOPED_TRACE(c.path);

@@ -49,6 +49,9 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{"a.ans", ""}, "an empty DIRECTORY: give '.' for the current directory"},
       {{"-t", "", "a.ans"}, "an empty DIRECTORY: give '.' for the current directory"},
       {{"-t", "out"}, "no SOURCE given"},
+      {{"-t", "out\xc2\x9b", "a.ans"},
+       "DIRECTORY holds control characters, which the list of pages cannot show: "
+       "'out\\302\\233'"},
       {{"a.ans", "-t"}, "--target-directory takes a DIRECTORY"},
       {{"-j", "0", "a.ans"}, "--jobs takes a number of pictures at once, 1 to 9999: '0'"},
       {{"--jobs=many", "a.ans"}, "--jobs takes a number of pictures at once, 1 to 9999: 'many'"},

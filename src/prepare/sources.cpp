@@ -128,11 +128,6 @@ bool isFolder(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool holdsControlBytes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
-}
-
 }  // namespace
 
 std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
@@ -166,7 +161,7 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
       picture.failure = std::move(file.failure);
       // The list of pages holds the paths as they are, for the commands it is
       // piped into; shown escaped, they would name files that do not exist.
-      if (picture.failure.empty() && holdsControlBytes(file.subdirectory)) {
+      if (picture.failure.empty() && holdsTerminalControls(file.subdirectory)) {
         picture.failure =
             "its folder's name holds control characters, which the list of pages cannot show";
       }

@@ -68,6 +68,32 @@ constexpr std::size_t utf8SequenceAt(std::string_view text, std::size_t index) {
   return length;
 }
 
+// The bytes at `index` of `name` that a terminal could take as a control:
+// 1 for a byte of isControlByte, or for a C1 control 0x80-0x9F that stands
+// alone (as a terminal of 8-bit characters reads it); 2 for a C1 control
+// U+0080-U+009F in UTF-8 (C2 80 to C2 9F); 0 for none. `skip` is set to the
+// bytes to go on by: the control, or the character of UTF-8 that stands there.
+constexpr std::size_t terminalControlAt(std::string_view name, std::size_t index,
+                                        std::size_t& skip) {
+  const auto byte = static_cast<unsigned char>(name[index]);
+  skip = 1;
+  if (byte < 0x80) return isControlByte(byte) ? 1 : 0;
+  const std::size_t length = utf8SequenceAt(name, index);
+  if (length != 0) skip = length;
+  if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[index + 1]) <= 0x9F) {
+    return 2;
+  }
+  return length == 0 && byte <= 0x9F ? 1 : 0;
+}
+
+// Whether `name` holds a byte that a terminal could take as a control.
+constexpr bool holdsTerminalControls(std::string_view name) {
+  for (std::size_t index = 0, skip = 0; index < name.size(); index += skip) {
+    if (terminalControlAt(name, index, skip) != 0) return true;
+  }
+  return false;
+}
+
 // Appends `name` to `out` (anything with append(std::string_view)) as it may
 // be shown on a terminal: each byte a terminal could take as a control as a
 // backslash and three octal digits ("\033"), so that a name from an untrusted
@@ -90,20 +116,10 @@ void appendShownName(Out& out, std::string_view name) {
     }
     start = index + count;
   };
-  for (std::size_t index = 0; index < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[index]);
-    if (byte < 0x80) {
-      if (isControlByte(byte)) escape(index, 1);
-      ++index;
-      continue;
+  for (std::size_t index = 0, skip = 0; index < name.size(); index += skip) {
+    if (const std::size_t control = terminalControlAt(name, index, skip); control != 0) {
+      escape(index, control);
     }
-    const std::size_t length = utf8SequenceAt(name, index);
-    if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[index + 1]) <= 0x9F) {
-      escape(index, 2);
-    } else if (length == 0 && byte <= 0x9F) {
-      escape(index, 1);
-    }
-    index += length == 0 ? 1 : length;
   }
   out.append(name.substr(start));
 }
