@@ -7,7 +7,7 @@
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ansi/color_selection.h"
-#include "services/ascii.h"
+#include "common/ascii.h"
 #include "services/numbers.h"
 
 namespace tavik {

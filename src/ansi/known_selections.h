@@ -12,7 +12,7 @@
 
 #include "screen/screen_model.h"
 #include "services/byte_block.h"
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/cp437.h"
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

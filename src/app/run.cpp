@@ -8,7 +8,7 @@
 #include "bbs/display_warnings.h"
 #include "bbs/work_file.h"
 #include "screen/screen_model.h"
-#include "services/ascii.h"
+#include "common/ascii.h"
 #include "services/numbers.h"
 
 namespace tavik {

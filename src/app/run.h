@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "services/console.h"
-#include "services/exit_status.h"
+#include "common/exit_status.h"
 #include "services/fatal_stop.h"
 #include "services/text_files.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "services/write_all.h"
+#include "common/write_all.h"
 
 namespace tavik {
 

@@ -1,7 +1,7 @@
 #include "bbs/color_code.h"
 
-#include "services/board_codes.h"
-#include "services/pc_text.h"
+#include "common/board_codes.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

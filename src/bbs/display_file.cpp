@@ -1,6 +1,6 @@
 #include "bbs/display_file.h"
 
-#include "services/board_codes.h"
+#include "common/board_codes.h"
 
 namespace tavik {
 

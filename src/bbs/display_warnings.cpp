@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "services/ascii.h"
-#include "services/board_codes.h"
-#include "services/file_names.h"
+#include "common/ascii.h"
+#include "common/board_codes.h"
+#include "common/file_names.h"
 
 namespace tavik {
 

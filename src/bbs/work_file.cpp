@@ -1,7 +1,7 @@
 #include "bbs/work_file.h"
 
 #include "bbs/color_code.h"
-#include "services/board_codes.h"
+#include "common/board_codes.h"
 
 namespace tavik {
 

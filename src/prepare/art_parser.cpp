@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "services/ascii.h"
+#include "common/ascii.h"
 
 namespace tavik {
 

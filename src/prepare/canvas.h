@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "services/grid_size.h"
-#include "services/pc_text.h"
+#include "common/grid_size.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "prepare/sources.h"
-#include "services/ascii.h"
-#include "services/file_names.h"
+#include "common/ascii.h"
+#include "common/file_names.h"
 
 namespace tavik {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "prepare/canvas.h"
-#include "services/ascii.h"
-#include "services/file_names.h"
+#include "common/ascii.h"
+#include "common/file_names.h"
 
 namespace tavik {
 

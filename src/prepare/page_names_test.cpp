@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/file_names.h"
+#include "common/file_names.h"
 
 namespace tavik {
 namespace {

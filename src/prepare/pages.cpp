@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "services/ascii.h"
-#include "services/pc_text.h"
+#include "common/ascii.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

@@ -6,7 +6,7 @@
 
 #include "ansi/color_selection.h"
 #include "prepare/art_parser.h"
-#include "services/file_names.h"
+#include "common/file_names.h"
 
 namespace tavik {
 namespace {

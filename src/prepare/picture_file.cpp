@@ -10,8 +10,8 @@
 
 #include "services/descriptor.h"
 #include "services/file_replacement.h"
-#include "services/pc_text.h"
-#include "services/write_all.h"
+#include "common/pc_text.h"
+#include "common/write_all.h"
 
 namespace tavik {
 

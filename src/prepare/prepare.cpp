@@ -22,7 +22,7 @@
 #include "prepare/page_names.h"
 #include "prepare/picture_file.h"
 #include "prepare/progress.h"
-#include "services/file_names.h"
+#include "common/file_names.h"
 
 #ifndef TAVIK_VERSION
 #error "TAVIK_VERSION names the project's version"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "prepare/prepare_picture.h"
-#include "services/exit_status.h"
+#include "common/exit_status.h"
 #include "services/file_replacement.h"
 
 namespace tavik {

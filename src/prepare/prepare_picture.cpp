@@ -12,9 +12,9 @@
 #include "prepare/page_names.h"
 #include "prepare/pages.h"
 #include "prepare/picture_file.h"
-#include "services/board_codes.h"
+#include "common/board_codes.h"
 #include "services/fatal_stop.h"
-#include "services/file_names.h"
+#include "common/file_names.h"
 
 namespace tavik {
 

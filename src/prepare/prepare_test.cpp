@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "prepare/pages.h"
-#include "services/file_names.h"
+#include "common/file_names.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {

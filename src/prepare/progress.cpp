@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "services/file_names.h"
+#include "common/file_names.h"
 
 namespace tavik {
 

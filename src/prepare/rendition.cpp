@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

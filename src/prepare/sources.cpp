@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "prepare/page_names.h"
-#include "services/ascii.h"
-#include "services/file_names.h"
+#include "common/ascii.h"
+#include "common/file_names.h"
 
 namespace tavik {
 

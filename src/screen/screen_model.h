@@ -10,9 +10,9 @@
 
 #include "services/byte_block.h"
 #include "services/console.h"
-#include "services/grid_size.h"
+#include "common/grid_size.h"
 #include "services/numbers.h"
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

@@ -15,7 +15,7 @@
 #include "services/byte_sink.h"
 #include "services/console_stream.h"
 #include "services/fatal_stop.h"
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "services/ascii.h"
-#include "services/file_names.h"
+#include "common/ascii.h"
+#include "common/file_names.h"
 
 namespace tavik {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/write_all.h"
+#include "common/write_all.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {

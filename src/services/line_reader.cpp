@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "services/file_errors.h"
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

@@ -13,7 +13,7 @@
 
 #include "services/byte_block.h"
 #include "services/fatal_stop.h"
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

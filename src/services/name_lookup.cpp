@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/ascii.h"
+#include "common/ascii.h"
 #include "services/file_errors.h"
 
 namespace tavik {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "services/ascii.h"
+#include "common/ascii.h"
 
 namespace tavik {
 

@@ -9,7 +9,7 @@
 
 #include "services/descriptor.h"
 #include "services/file_errors.h"
-#include "services/file_names.h"
+#include "common/file_names.h"
 #include "services/file_writer.h"
 #include "services/line_reader.h"
 

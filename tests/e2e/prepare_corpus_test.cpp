@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/pc_text.h"
+#include "common/pc_text.h"
 #include "support/board_reader.h"
 #include "support/corpus_page.h"
 #include "support/program.h"

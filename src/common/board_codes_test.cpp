@@ -1,4 +1,4 @@
-#include "services/board_codes.h"
+#include "common/board_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "services/ascii.h"
-#include "services/pc_text.h"
+#include "common/ascii.h"
+#include "common/pc_text.h"
 
 namespace tavik {
 

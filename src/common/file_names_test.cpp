@@ -1,4 +1,4 @@
-#include "services/file_names.h"
+#include "common/file_names.h"
 
 #include <gtest/gtest.h>
 
