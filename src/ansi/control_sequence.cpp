@@ -71,7 +71,7 @@ std::string readableSequence(std::string_view sequence) {
   std::string text;
   for (std::size_t index = 0; index < sequence.size() && index < kLongest; ++index) {
     const auto byte = static_cast<unsigned char>(sequence[index]);
-    if (byte == 0x1B) {
+    if (byte == kEscape) {
       text += "ESC";
     } else if (byte < 0x20 || byte > 0x7E) {
       // A byte a terminal would act on, or one past ASCII: "\xHH".

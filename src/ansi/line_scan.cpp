@@ -7,6 +7,7 @@
 
 #include "ansi/color_selection.h"
 #include "ansi/control_sequence.h"
+#include "common/ascii.h"
 #include "services/numbers.h"
 
 namespace tavik {
@@ -44,7 +45,7 @@ void drawGlyphExplained(char glyph, ScreenModel& model, Console& console) {
   }
 }
 
-constexpr char kEscape = '\033';
+constexpr char kEscapeChar = static_cast<char>(kEscape);
 
 // A run of glyphs in the colours of `pen`, from a cell of the grid on a row
 // that the console takes: what drawGlyph does for each glyph in
@@ -80,7 +81,7 @@ std::optional<std::pair<int, int>> wholeCell(const Cursor& cursor, const Console
 // for nothing.
 const char* nextSequence(const char* from, const char* end) {
   for (; from < end; from += block::kSize) {
-    if (const std::uint32_t starts = block::pairMask(from, kEscape, '[')) {
+    if (const std::uint32_t starts = block::pairMask(from, kEscapeChar, '[')) {
       const char* const found = from + block::lowestBit(starts);
       return found < end ? found : end;
     }
@@ -132,7 +133,7 @@ const char* LineScanner::scanCommonCases(const char* at, PaddedText line, Screen
   // The tests are joined without branches: each alone is well predicted, but
   // not their order.
   const auto startsAt = [end](const char* here) {
-    return (here + 1 < end) & (here[0] == kEscape) & (here[1] == '[');
+    return (here + 1 < end) & (here[0] == kEscapeChar) & (here[1] == '[');
   };
   bool atStart = startsAt(at);
   while (at < end) {
@@ -190,7 +191,7 @@ void LineScanner::scanLine(PaddedText line, ScreenModel& model, Console& console
     while (at < end) {
       at = scanCommonCases(at, line, model, console);
       if (at >= end) break;
-      if (*at == kEscape && at + 1 < end && at[1] == '[') {
+      if (*at == kEscapeChar && at + 1 < end && at[1] == '[') {
         // The handler counts positions from 1.
         const auto position = static_cast<std::size_t>(at - line.data()) + 1;
         at = line.data() + (handleControlSequence(line.view(), position, model, console) - 1);

@@ -28,7 +28,7 @@ struct ActedOnByte {
 };
 constexpr ActedOnByte kActedOn[] = {
     {0x00, "NUL"}, {kBell, "BEL"}, {kBackspace, "BS"}, {'\t', "TAB"},
-    {'\n', "LF"},  {'\r', "CR"},   {0x1B, "ESC"},
+    {'\n', "LF"},  {'\r', "CR"},   {kEscape, "ESC"},
 };
 
 // "tavik: PIC.ANS, row 3: "

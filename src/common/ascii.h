@@ -11,6 +11,8 @@ namespace tavik {
 // The control bytes that a terminal acts on where art means their glyphs.
 inline constexpr unsigned char kBell = 0x07;
 inline constexpr unsigned char kBackspace = 0x08;
+// The byte that starts a control sequence.
+inline constexpr unsigned char kEscape = 0x1B;
 
 // The upper-case digits of hexadecimal, by value.
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";

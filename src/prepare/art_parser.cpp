@@ -10,7 +10,6 @@ namespace tavik {
 
 namespace {
 
-constexpr unsigned char kEscape = 0x1B;
 constexpr std::int64_t kParameterCeiling = 0x7FFFFFFF;
 
 bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
