@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "common/pc_text.h"
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
-#include "common/pc_text.h"
 
 namespace tavik {
 
@@ -58,8 +58,8 @@ int pcColorOf(int ansiColor, bool bright) {
       pen.blink = false;
       // Before the last piece, 0 is bright white on black.
       if (piece == Piece::kMiddle) {
-        pen.foreground = brightened(kDefaultForeground);
-        pen.background = kDefaultBackground;
+        pen.foreground = kWhite;
+        pen.background = kBlack;
       }
       return true;
     case 1:

@@ -17,7 +17,8 @@ std::optional<PenChange> penChangeOf(std::string_view text) {
     const bool keepsForeground = probe.foreground == kUnset;
     const bool keepsBackground = probe.background == kUnset;
     // Which colours a selection sets depends on its codes alone, not on the flags.
-    change.kept = (keepsForeground ? 0x0Fu : 0u) | (keepsBackground ? 0xF0u : 0u);
+    change.kept = static_cast<PackedPen>((keepsForeground ? kForegroundBits : 0) |
+                                         (keepsBackground ? kBackgroundBits : 0));
     change.outcomes[flags] =
         packPen(Pen{keepsForeground ? 0 : probe.foreground, keepsBackground ? 0 : probe.background,
                     probe.bold, probe.blink});

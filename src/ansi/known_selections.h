@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "common/pc_text.h"
 #include "screen/screen_model.h"
 #include "services/byte_block.h"
-#include "common/pc_text.h"
 
 namespace tavik {
 
@@ -38,8 +38,8 @@ struct PenChange {
   // The pen after the selection, by the flags before it, with 0 for each
   // colour that the selection keeps.
   PackedPen outcomes[4];
-  // The bits of the pen that stay: 0x0F when the foreground does, 0xF0 when
-  // the background does.
+  // The bits of the pen that stay: kForegroundBits when the foreground does,
+  // kBackgroundBits when the background does.
   PackedPen kept;
 
   // Without a branch: the changes vary from one selection to the next.

@@ -7,8 +7,8 @@
 #include "app/terminal.h"
 #include "bbs/display_warnings.h"
 #include "bbs/work_file.h"
-#include "screen/screen_model.h"
 #include "common/ascii.h"
+#include "screen/screen_model.h"
 #include "services/numbers.h"
 
 namespace tavik {
@@ -39,7 +39,7 @@ void showDone(const ScreenModel& model, Console& console) {
   } else {
     console.placeConsoleCursor(kConsoleRows, 1);
   }
-  console.setConsoleColors(11, 0);
+  console.setConsoleColors(kLightCyan, kBlack);
   console.printLine("Done.");
 }
 

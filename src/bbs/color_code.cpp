@@ -10,12 +10,11 @@ CodedColors codedColorsAt(const ScreenModel& model, int row, int column) {
   const ColorByte colors = colorByte(cell.foreground, cell.background);
   // Where another code looks the same, that one is used.
   if (isSaveOrRestoreCode(colors)) {
-    if (isBlankGlyph(cell.glyph)) return colorByte(kDefaultForeground, cell.background);
+    if (isBlankGlyph(cell.glyph)) return colorByte(kLightGrey, cell.background);
     // A full block shows only its foreground: a black one on light grey, a
     // bright white one on black.
     if (cell.glyph == kFullBlock) {
-      return colorByte(cell.foreground,
-                       cell.background == 0 ? kDefaultForeground : kDefaultBackground);
+      return colorByte(cell.foreground, cell.background == kBlack ? kLightGrey : kBlack);
     }
   }
   return colors;

@@ -7,6 +7,10 @@ namespace tavik {
 
 namespace {
 
+// While the files are written, the console's cursor waits on the row below
+// the picture, near its middle, out of the picture's way.
+constexpr int kWritingCursorColumn = 35;
+
 // A code before every glyph, then the line-end code.
 constexpr std::size_t kLongestRowText = kGridColumns * (kColorCodeLength + 1) + kColorCodeLength;
 
@@ -36,7 +40,7 @@ RowTexts rowTexts(const ScreenModel& model) {
 
 RowTexts writeWorkFile(const ScreenModel& model, Console& console, TextFiles& files) {
   files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::Writing::kOver);
-  console.placeConsoleCursor(24, 35);
+  console.placeConsoleCursor(kRowBelowGrid, kWritingCursorColumn);
   RowTexts rows = rowTexts(model);
   for (const std::string& text : rows) files.writeLine(kWorkFileNumber, text);
   files.closeFile(kWorkFileNumber);

@@ -23,7 +23,7 @@ std::string workFileLine(const ScreenModel& model, int row);
 RowTexts rowTexts(const ScreenModel& model);
 
 // Writes "EDIT1.TMP" in the current directory as file number 1 and closes it,
-// after placing the console cursor at row 24, column 35. Returns the row texts
+// after placing the console cursor below the grid, at row 24, column 35. Returns the row texts
 // it wrote. A symbolic link of that name, which anyone sharing the directory
 // may have left, is refused with "Path/File access error" and leaves the file
 // it names untouched. Stops as the file operations do.

@@ -25,10 +25,28 @@ constexpr int brightened(int color) { return isBright(color) ? color : color + k
 // The colour number 0-7 of which `color` (0-15) is the form.
 constexpr int baseColor(int color) { return color % kBrightColors; }
 
+// The sixteen colours by their names.
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kGreen = 2;
+inline constexpr int kCyan = 3;
+inline constexpr int kRed = 4;
+inline constexpr int kMagenta = 5;
+inline constexpr int kBrown = 6;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kDarkGrey = 8;
+inline constexpr int kLightBlue = 9;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kLightMagenta = 13;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+
 // Light grey on black: what a cleared screen, a reset pen and an untouched
 // cell show.
-inline constexpr int kDefaultForeground = 7;
-inline constexpr int kDefaultBackground = 0;
+inline constexpr int kDefaultForeground = kLightGrey;
+inline constexpr int kDefaultBackground = kBlack;
 
 // A cell's two colours (each 0-15) in one byte: the foreground in the low four
 // bits, the background in the high four, as the PC's text memory holds them.
@@ -38,6 +56,9 @@ constexpr ColorByte colorByte(int foreground, int background) {
 }
 constexpr int foregroundOf(ColorByte colors) { return colors & 0x0F; }
 constexpr int backgroundOf(ColorByte colors) { return colors >> 4; }
+// The bits of each half.
+inline constexpr ColorByte kForegroundBits = colorByte(kWhite, kBlack);
+inline constexpr ColorByte kBackgroundBits = colorByte(kBlack, kWhite);
 inline constexpr ColorByte kDefaultColors = colorByte(kDefaultForeground, kDefaultBackground);
 
 // A full block shows only its foreground.

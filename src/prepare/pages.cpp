@@ -52,7 +52,7 @@ std::int64_t lookAlikeCells(const Canvas& canvas) {
 }
 
 bool showsSomething(const CanvasCell& cell) {
-  return !isBlankGlyph(cell.glyph) || cell.background() != kDefaultBackground;
+  return !isBlankGlyph(cell.glyph) || cell.background() != kBlack;
 }
 
 int pageCount(const Canvas& canvas) {
