@@ -20,7 +20,7 @@ Canvas rendered(std::string_view bytes) {
   return canvas;
 }
 
-TEST(ColorSelection, UsesTheFormsTavikReads) {
+TEST(PageColorSelection, UsesTheFormsTavikReads) {
   const struct {
     int fromForeground, fromBackground, toForeground, toBackground;
     const char* change;
@@ -55,7 +55,7 @@ TEST(ColorSelection, UsesTheFormsTavikReads) {
 // line's full selection leaves; and every selection must leave the flags on
 // exactly for the bright colours, as the writer takes them to be for the
 // change after it.
-TEST(ColorSelection, TavikReachesTheColoursOfEveryChange) {
+TEST(PageColorSelection, TavikReachesTheColoursOfEveryChange) {
   // The parameters of a selection "ESC[...m"; empty when there is none.
   const auto parameters = [](const std::string& selection) {
     return selection.empty() ? std::string_view{}

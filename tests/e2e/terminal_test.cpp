@@ -22,69 +22,11 @@
 #include "support/program.h"
 #include "support/scratch_dir.h"
 #include "support/slow_picture.h"
+#include "support/tmux.h"
 #include "support/usage_text.h"
 
 namespace tavik {
 namespace {
-
-std::string shellQuote(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Standard output of a shell command.
-std::string shellOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
-bool tmuxInstalled() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-// Polls `done` every 20 ms, for `limit` at most.
-template <class Condition>
-bool waitFor(Condition done, std::chrono::seconds limit = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// One pane of the given size running `command` in `directory`, on a tmux
-// server of its own that goes with the object.
-class Pane {
- public:
-  Pane(int columns, int rows, const std::filesystem::path& directory, const std::string& command)
-      : socket_("tavik-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++panes_)) {
-    tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
-         shellQuote(directory.string()) + " " + shellQuote(command));
-  }
-  ~Pane() { tmux("kill-server"); }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-
-  // The screen with its attributes as SGR sequences.
-  std::string capture() { return tmux("capture-pane -p -e -N"); }
-  std::string text() { return tmux("capture-pane -p"); }
-  std::string format(const std::string& format) { return tmux("display -p " + shellQuote(format)); }
-  void sendKeys(const std::string& keys) { tmux("send-keys " + keys); }
-
- private:
-  std::string tmux(const std::string& arguments) {
-    return shellOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
-  }
-
-  static inline int panes_ = 0;
-  std::string socket_;
-};
 
 // A cell as the terminal shows it. Colours are ANSI numbers 0-15; -1 is the
 // terminal's default.
@@ -262,7 +204,7 @@ std::string picture() {
 // The shell command run in a pane: the keyboard mode before and after, the exit
 // status, then `after`, then a mark that all is done.
 std::string paneCommand(const std::string& arguments, const std::string& after = "") {
-  return "stty -a > before.txt; " + shellQuote(tavikBinary()) + " " + arguments +
+  return "stty -a > before.txt; " + shellQuoted(tavikBinary()) + " " + arguments +
          "; echo status=$? > status.txt; stty -a > after.txt; " + after +
          ": > done.txt; exec sleep 60";
 }
@@ -275,7 +217,7 @@ class TerminalTest : public testing::Test {
   bool finished() const { return dir.exists("done.txt"); }
   // Default attributes, line wrap on, no scroll region, cursor shown, and the
   // keyboard as before.
-  void expectTerminalRestored(Pane& pane, int rows) {
+  void expectTerminalRestored(const TmuxPane& pane, int rows) {
     EXPECT_EQ(pane.format("#{wrap_flag} #{cursor_flag} #{scroll_region_upper}-"
                           "#{scroll_region_lower}"),
               "1 1 0-" + std::to_string(rows - 1) + "\n");
@@ -289,7 +231,7 @@ TEST_F(TerminalTest, ShowsEveryCellOfTheConsole) {
   dir.write("PIC.ANS", picture());
   const ConsoleState console = convertInProcess("PIC.ANS", kExitDone);
   // "@" printed after the run lands at the cursor, in default attributes.
-  Pane pane(80, 25, dir.path(), paneCommand("pic.ans", "printf @; "));
+  TmuxPane pane(80, 25, dir.path(), paneCommand("pic.ans", "printf @; "));
   ASSERT_TRUE(waitFor([&] { return finished(); }));
   EXPECT_EQ(dir.read("status.txt"), "status=0\n");
   const ShownScreen shown = parseCapture(pane.capture());
@@ -306,7 +248,7 @@ TEST_F(TerminalTest, ShowsEveryCellOfTheConsole) {
 TEST_F(TerminalTest, SmallerTerminalShowsTheTopLeftWithoutWrapOrScroll) {
   dir.write("PIC.ANS", picture());
   const ConsoleState console = convertInProcess("PIC.ANS", kExitDone);
-  Pane pane(60, 20, dir.path(), paneCommand("PIC.ANS"));
+  TmuxPane pane(60, 20, dir.path(), paneCommand("PIC.ANS"));
   ASSERT_TRUE(waitFor([&] { return finished(); }));
   EXPECT_EQ(dir.read("status.txt"), "status=0\n");
   EXPECT_EQ(differences(parseCapture(pane.capture()), console, 20, 60), "");
@@ -314,7 +256,7 @@ TEST_F(TerminalTest, SmallerTerminalShowsTheTopLeftWithoutWrapOrScroll) {
 }
 
 TEST_F(TerminalTest, UsageTextAppearsAtTheShellCursor) {
-  Pane pane(80, 25, dir.path(), "printf 'shell line\\r\\n'; " + paneCommand(""));
+  TmuxPane pane(80, 25, dir.path(), "printf 'shell line\\r\\n'; " + paneCommand(""));
   ASSERT_TRUE(waitFor([&] { return finished(); }));
   EXPECT_EQ(dir.read("status.txt"), "status=2\n");
   std::istringstream lines(pane.text());
@@ -328,12 +270,12 @@ TEST_F(TerminalTest, UsageTextAppearsAtTheShellCursor) {
   expectTerminalRestored(pane, 25);
 }
 
-bool showsPrompt(Pane& pane) {
+bool showsPrompt(const TmuxPane& pane) {
   return pane.text().find("Hit any key to return to system") != std::string::npos;
 }
 
 TEST_F(TerminalTest, FatalStopShowsTheReportAndWaitsForOneKey) {
-  Pane pane(80, 25, dir.path(), paneCommand("MISSING.ANS"));
+  TmuxPane pane(80, 25, dir.path(), paneCommand("MISSING.ANS"));
   ASSERT_TRUE(waitFor([&] { return showsPrompt(pane); }));
   std::istringstream lines(pane.text());
   std::vector<std::string> shown;
@@ -364,8 +306,8 @@ TEST_F(TerminalTest, SignalAtThePromptRestoresTheTerminal) {
     ScratchDir run;
     // Started in the background with the pane as its input, so that the signal
     // reaches tavik alone and its process id is known.
-    Pane pane(80, 25, run.path(),
-              "stty -a > before.txt; " + shellQuote(tavikBinary()) +
+    TmuxPane pane(80, 25, run.path(),
+              "stty -a > before.txt; " + shellQuoted(tavikBinary()) +
                   " MISSING.ANS </dev/tty & echo $! > pid.txt; wait $!; echo status=$? > "
                   "status.txt; stty -a > after.txt; : > done.txt; exec sleep 60");
     ASSERT_TRUE(waitFor([&] { return showsPrompt(pane); }));
@@ -407,9 +349,9 @@ TEST_F(TerminalTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
     // An interactive shell, whose job control stops the run on Ctrl-Z and
     // continues it on `fg`. Its prompt is empty: the screen after the run shows
     // the console alone.
-    Pane pane(80, 25, dir.path(), "env PS1= bash --norc --noprofile -i");
+    TmuxPane pane(80, 25, dir.path(), "env PS1= bash --norc --noprofile -i");
     const auto type = [&pane](const std::string& line) {
-      pane.sendKeys("-l " + shellQuote(line));
+      pane.sendKeys("-l " + shellQuoted(line));
       pane.sendKeys("Enter");
     };
     const auto written = [this](const char* name) {
@@ -420,7 +362,7 @@ TEST_F(TerminalTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
     };
     type("stty -a > before.txt");
     ASSERT_TRUE(written("before.txt"));
-    type(shellQuote(tavikBinary()) + " " + c.argument);
+    type(shellQuoted(tavikBinary()) + " " + c.argument);
     ASSERT_TRUE(waitFor([&] { return pane.text().find(c.running) != std::string::npos; }))
         << pane.text();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -439,7 +381,7 @@ TEST_F(TerminalTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
     tty.erase(tty.find_last_not_of('\n') + 1);
     std::string keyboard;
     EXPECT_TRUE(waitFor([&] {
-      keyboard = " " + shellOutput("stty -a -F " + shellQuote(tty) + " | tr '\\n' ' '");
+      keyboard = " " + shellOutput("stty -a -F " + shellQuoted(tty) + " | tr '\\n' ' '");
       return programHoldsTheTerminal() && keyboard.find(" -echo ") != std::string::npos &&
              keyboard.find(" " + std::string(c.lineEditing) + " ") != std::string::npos &&
              pane.format("#{wrap_flag}") == c.wrapFlag;
