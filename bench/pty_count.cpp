@@ -24,35 +24,9 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+#include "app/cp437.h"
 
-// Bytes of the UTF-8 form of each code page 437 glyph.
-int utf8Size(unsigned char byte) {
-  if (byte == 0) return 1;                                 // shown as a blank
-  if (byte < 32) return byte == 20 || byte == 21 ? 2 : 3;  // graphic forms; 20 and 21 are Latin-1
-  if (byte < 127) return 1;
-  if (byte == 127) return 3;                 // house
-  if (byte >= 176 && byte <= 223) return 3;  // box drawing and blocks
-  switch (byte) {
-    case 0x9E:  // peseta
-    case 0xA9:  // reversed not
-    case 0xEC:  // infinity
-    case 0xEF:  // intersection
-    case 0xF0:  // identical to
-    case 0xF2:  // greater or equal
-    case 0xF3:  // less or equal
-    case 0xF4:  // integral top
-    case 0xF5:  // integral bottom
-    case 0xF7:  // almost equal
-    case 0xF9:  // bullet operator
-    case 0xFB:  // square root
-    case 0xFC:  // superscript n
-    case 0xFE:  // black square
-      return 3;
-    default:
-      return 2;  // Latin-1 and Greek letters
-  }
-}
+namespace {
 
 // The lines as the converter reads them: a CR ends a line (a LF right after it
 // goes with it), a LF is part of the line and so is a CR right after it, NUL
@@ -104,7 +78,8 @@ void countGlyphs(std::string_view line, long& glyphs, long& utf8Bytes) {
       continue;
     }
     ++glyphs;
-    utf8Bytes += utf8Size(static_cast<unsigned char>(line[index]));
+    utf8Bytes +=
+        static_cast<long>(tavik::cp437Glyph(static_cast<unsigned char>(line[index])).size());
     ++index;
   }
 }
