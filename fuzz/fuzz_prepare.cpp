@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/render_art.h"
 #include "ansi/color_selection.h"
 #include "prepare/art_parser.h"
 #include "prepare/canvas.h"

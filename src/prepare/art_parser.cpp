@@ -172,7 +172,7 @@ void ArtParser::dispatch(unsigned char final) {
     return;
   }
   if (tooManyParameters_) {
-    notActedOn("CSI with over 64 parameters");
+    notActedOn("CSI with over " + std::to_string(kMaxParameters) + " parameters");
     return;
   }
   static const Parameter kMissing;
@@ -224,12 +224,6 @@ void ArtParser::dispatch(unsigned char final) {
       break;
   }
   notActedOn("CSI " + byteName(final));
-}
-
-void renderArt(std::string_view data, Canvas& canvas, Losses& losses) {
-  ArtParser parser(canvas, losses);
-  parser.read(data);
-  parser.finish();
 }
 
 }  // namespace tavik

@@ -71,7 +71,4 @@ class ArtParser {
   bool fullRowOpen_ = false;  // a full row whose line feed may still come
 };
 
-// Renders `data` (the whole data of a picture) on `canvas`.
-void renderArt(std::string_view data, Canvas& canvas, Losses& losses);
-
 }  // namespace tavik

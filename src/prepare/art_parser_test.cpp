@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/render_art.h"
+
 using namespace std::string_literals;
 
 namespace tavik {

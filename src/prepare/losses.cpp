@@ -1,5 +1,8 @@
 #include "prepare/losses.h"
 
+#include "common/grid_size.h"
+#include "prepare/canvas.h"
+
 namespace tavik {
 
 namespace {
@@ -16,11 +19,12 @@ std::string lossesText(const Losses& losses) {
   const auto part = [&](const std::string& more) { text += (text.empty() ? "" : "; ") + more; };
   std::string dropped;
   if (losses.cellsPastColumn79 != 0) {
-    dropped = counted(losses.cellsPastColumn79, "cell") + " with content past column 79";
+    dropped = counted(losses.cellsPastColumn79, "cell") + " with content past column " +
+              std::to_string(kGridColumns);
   }
   if (losses.rowsPastLimit != 0) {
-    dropped +=
-        (dropped.empty() ? "" : " and ") + counted(losses.rowsPastLimit, "row") + " past row 9999";
+    dropped += (dropped.empty() ? "" : " and ") + counted(losses.rowsPastLimit, "row") +
+               " past row " + std::to_string(kCanvasRows);
   }
   if (!dropped.empty()) part("dropped " + dropped);
   if (!losses.notActedOn.empty()) {

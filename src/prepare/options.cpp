@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "prepare/sources.h"
 #include "common/ascii.h"
 #include "common/file_names.h"
+#include "prepare/sources.h"
 
 namespace tavik {
 

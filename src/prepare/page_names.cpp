@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "prepare/canvas.h"
 #include "common/ascii.h"
 #include "common/file_names.h"
+#include "prepare/canvas.h"
 
 namespace tavik {
 

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "ansi/color_selection.h"
-#include "prepare/art_parser.h"
 #include "common/file_names.h"
+#include "prepare/art_parser.h"
+#include "support/render_art.h"
 
 namespace tavik {
 namespace {

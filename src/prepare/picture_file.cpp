@@ -8,10 +8,10 @@
 #include <cstring>
 #include <limits>
 
-#include "services/descriptor.h"
-#include "services/file_replacement.h"
 #include "common/pc_text.h"
 #include "common/write_all.h"
+#include "services/descriptor.h"
+#include "services/file_replacement.h"
 
 namespace tavik {
 

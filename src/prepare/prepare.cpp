@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "app/run.h"
+#include "common/file_names.h"
 #include "prepare/options.h"
 #include "prepare/page_names.h"
 #include "prepare/picture_file.h"
 #include "prepare/progress.h"
-#include "common/file_names.h"
 
 #ifndef TAVIK_VERSION
 #error "TAVIK_VERSION names the project's version"

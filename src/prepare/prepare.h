@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "prepare/prepare_picture.h"
 #include "common/exit_status.h"
+#include "prepare/prepare_picture.h"
 #include "services/file_replacement.h"
 
 namespace tavik {

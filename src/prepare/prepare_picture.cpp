@@ -9,12 +9,12 @@
 
 #include "app/conversion.h"
 #include "app/run.h"
+#include "common/board_codes.h"
+#include "common/file_names.h"
 #include "prepare/page_names.h"
 #include "prepare/pages.h"
 #include "prepare/picture_file.h"
-#include "common/board_codes.h"
 #include "services/fatal_stop.h"
-#include "common/file_names.h"
 
 namespace tavik {
 

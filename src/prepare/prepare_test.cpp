@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "prepare/pages.h"
 #include "common/file_names.h"
+#include "prepare/pages.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {

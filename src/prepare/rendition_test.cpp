@@ -5,6 +5,7 @@
 #include <string>
 
 #include "prepare/art_parser.h"
+#include "support/render_art.h"
 
 namespace tavik {
 namespace {

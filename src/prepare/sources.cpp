@@ -12,9 +12,9 @@
 #include <set>
 #include <utility>
 
-#include "prepare/page_names.h"
 #include "common/ascii.h"
 #include "common/file_names.h"
+#include "prepare/page_names.h"
 
 namespace tavik {
 
