@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -44,21 +47,35 @@ void emit(std::ostream& out, std::string_view text) {
   }
 }
 
+// A signal that ends a run, taken by the run itself while its threads work.
+struct EndingSignal {
+  int number;
+};
+
 // The pictures of a run, prepared by several threads, and handed on in the
-// order of the pictures as each is done.
+// order of the pictures as each is done. While the threads work, the signals
+// that end a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are held back in every
+// thread and looked for while the run waits: take throws EndingSignal for
+// one that came, and endBy ends the run by it once no thread writes.
 class Batch {
  public:
   Batch(const std::vector<Picture>& pictures, const std::string& directory,
-        const PictureSettings& settings)
+        PictureSettings settings)
       : pictures_(pictures),
         directory_(directory),
-        settings_(settings),
+        settings_(std::move(settings)),
         outcomes_(pictures.size()) {}
 
   // Prepares the pictures with `jobs` threads at once (the caller's own
   // when 1, or where no thread can be started).
   void start(std::size_t jobs) {
-    for (std::size_t thread = 0; jobs > 1 && thread < jobs; ++thread) {
+    if (jobs <= 1) return;
+    settings_.writing = &writing_;
+    sigemptyset(&ending_);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending_, signal);
+    // The threads take the mask of the thread that makes them.
+    holding_ = pthread_sigmask(SIG_BLOCK, &ending_, &previousMask_) == 0;
+    for (std::size_t thread = 0; thread < jobs; ++thread) {
       try {
         threads_.emplace_back([this] { work(); });
       } catch (const std::system_error&) {
@@ -74,13 +91,13 @@ class Batch {
   PictureOutcome take(std::size_t index, Waiting&& waiting) {
     if (threads_.empty()) return preparePicture(pictures_[index], directory_, settings_);
     std::unique_lock lock(mutex_);
-    while (!outcomes_[index] && !failure_) {
-      done_.wait_for(lock, std::chrono::milliseconds(200));
-      if (!outcomes_[index] && !failure_) {
-        lock.unlock();
-        waiting();
-        lock.lock();
-      }
+    for (int slice = 0; !outcomes_[index] && !failure_; ++slice) {
+      done_.wait_for(lock, std::chrono::milliseconds(50));
+      if (outcomes_[index] || failure_) break;
+      lock.unlock();
+      if (const int signal = endingSignal(); signal != 0) throw EndingSignal{signal};
+      if (slice % 4 == 3) waiting();
+      lock.lock();
     }
     if (failure_) std::rethrow_exception(failure_);
     PictureOutcome outcome = std::move(*outcomes_[index]);
@@ -88,11 +105,26 @@ class Batch {
     return outcome;
   }
 
-  // Lets no thread start another picture, and waits for them to end.
+  // Lets no thread start another picture, waits for them to end, and lets the
+  // signals that end a run act again.
   void stop() {
     started_ = pictures_.size();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
+    if (holding_) {
+      holding_ = false;
+      pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
+  }
+
+  // Ends the run by `signal` as soon as no thread writes a file; threads
+  // still reading pictures end with it.
+  [[noreturn]] void endBy(int signal) {
+    writing_.closeAndWait();
+    std::signal(signal, SIG_DFL);
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);
   }
 
   ~Batch() { stop(); }
@@ -116,9 +148,22 @@ class Batch {
     }
   }
 
+  // The signal that ends a run, if one came while it was held back; 0 when
+  // none did.
+  int endingSignal() {
+    if (!holding_) return 0;
+    const timespec now{};
+    const int signal = sigtimedwait(&ending_, nullptr, &now);
+    return signal > 0 ? signal : 0;
+  }
+
   const std::vector<Picture>& pictures_;
   const std::string& directory_;
-  const PictureSettings& settings_;
+  PictureSettings settings_;
+  WritingGate writing_;
+  sigset_t ending_{};
+  sigset_t previousMask_{};
+  bool holding_ = false;
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> started_{0};
   std::mutex mutex_;
@@ -258,6 +303,9 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     if (progress) progress->clear();
     err << kMessagePrefix << failure.path << ": " << failure.reason << '\n';
     return kExitFailed;
+  } catch (const EndingSignal& ending) {
+    if (progress) progress->clear();
+    batch.endBy(ending.number);
   }
   if (progress) progress->clear();
   if (several && !options.quiet) {

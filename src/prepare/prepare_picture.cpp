@@ -159,6 +159,15 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                      "tavik cannot take the pages' paths in this directory; convert them from "
                      "within it");
     }
+    // Let in, or nothing of the picture is written: the run is ending.
+    struct Writing {
+      WritingGate* gate;
+      bool admitted = gate == nullptr || gate->enter();
+      ~Writing() {
+        if (gate != nullptr && admitted) gate->leave();
+      }
+    } writing{settings.writing};
+    if (!writing.admitted) return PictureOutcome{};
     makeDirectories(picture, runDirectory);
     // A page that is the picture is refused before any page is written.
     for (int page = 1; page <= pages; ++page) {

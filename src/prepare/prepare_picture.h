@@ -3,6 +3,8 @@
 // asked, their display files), with older pages of its name removed, and
 // what the user is told about it.
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "prepare/rendering.h"
@@ -13,11 +15,44 @@ namespace tavik {
 // What every message of tavik-prepare starts with.
 inline constexpr std::string_view kMessagePrefix = "tavik-prepare: ";
 
+// The writing of a run's files, let in while the run goes on. A run that
+// several threads prepare and that a signal ends closes it, so that no
+// picture starts writing, and waits for those writing: no file is left under
+// the hidden name it has for a moment while it takes its place, while a
+// thread still reading a picture (a FIFO, say) does not hold the end up.
+class WritingGate {
+ public:
+  // False once the gate is closed: nothing may be written.
+  bool enter() {
+    const std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    ++inside_;
+    return true;
+  }
+  void leave() {
+    const std::lock_guard lock(mutex_);
+    --inside_;
+    left_.notify_all();
+  }
+  void closeAndWait() {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    left_.wait(lock, [this] { return inside_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable left_;
+  int inside_ = 0;
+  bool closed_ = false;
+};
+
 struct PictureSettings {
   WrapChoice wrap = WrapChoice::kAuto;
   bool displayFiles = false;  // also each page's display file, as tavik makes it
   bool quiet = false;         // errors only
   ReadLimits limits;
+  WritingGate* writing = nullptr;  // where threads share the run; not owned
 };
 
 // What a picture's preparation did and has to say.
@@ -36,7 +71,9 @@ struct PictureOutcome {
 // page (NAME-Pnn.ANS and NAME-Pnn.BBS), and, with `displayFiles`, converts
 // each page to its display file as tavik does. Stops at the first failure,
 // which the outcome tells; the files written before it stay. May run in
-// several threads at once, one picture each. Throws std::bad_alloc when the
+// several threads at once, one picture each; where the settings' gate is
+// closed before the picture's files are written, none is, and the outcome
+// is empty. Throws std::bad_alloc when the
 // memory runs out.
 PictureOutcome preparePicture(const Picture& picture, const std::string& runDirectory,
                               const PictureSettings& settings);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "support/memory_limits.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
+#include "support/tmux.h"
 
 namespace tavik {
 namespace {
@@ -423,6 +425,28 @@ TEST(PrepareProgram, AListNobodyReadsFailsTheRunWithAMessage) {
   EXPECT_EQ(result.errors, "tavik-prepare: standard output: Broken pipe\n");
   EXPECT_TRUE(isPage(scratch.read("out/A-P01.ANS")));
   EXPECT_FALSE(scratch.exists("out/B-P01.ANS")) << "no picture is started after the list is lost";
+}
+
+// A signal ends a run of many pictures as it ends any program, even while a
+// picture waits for its data (a FIFO nobody writes to), but only once no
+// file is half in its place: every page is whole, and no hidden name stays.
+TEST(PrepareProgram, ASignalEndsARunOfManyPicturesWithEveryFileWhole) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ScratchDir scratch;
+    ASSERT_EQ(mkfifo("waits.ans", 0600), 0);
+    scratch.write("a.ans", "a");
+    StartedProgram run(tavikPrepareBinary(), {"-j", "2", "-t", "out", "waits.ans", "a.ans"});
+    ASSERT_TRUE(waitFor([&] { return scratch.exists("out/A-P01.ANS"); }))
+        << "the second picture was not prepared";
+    ASSERT_EQ(kill(run.pid(), signal), 0);
+    const ProgramResult result = run.finish(std::chrono::seconds(10));
+    EXPECT_EQ(result.status, 128 + signal);
+    EXPECT_TRUE(isPage(scratch.read("out/A-P01.ANS")));
+    for (const auto& entry : fs::directory_iterator("out")) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".tavik-")) << entry.path();
+    }
+  }
 }
 
 TEST(PrepareProgram, ShowsProgressOnlyOnATerminal) {
