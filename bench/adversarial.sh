@@ -23,7 +23,8 @@
 #   CORPUS=DIR                        the real art for tavik-prepare's typical input
 #
 # Needs cmake, ninja and a C++20 compiler; installs nothing. The pages and
-# display files are written in a scratch directory, removed at the end.
+# display files are written in a scratch directory, removed at the end; the
+# pages of each run are removed before the next, untimed.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,6 +69,18 @@ ends_in_time() {
   [ "$status" != 124 ]
 }
 
+# run_timed on the commands given, for PROGRAM: the pages of tavik-prepare
+# are removed, untimed, before each run, so that each run writes new files
+# and the time of writing them over, which depends on the disk's work left
+# from the run before, stays out.
+timed() {
+  if [ "$program" = prepare ]; then
+    ./run_timed "$runs" --before 'rm -f pages/*' "$@"
+  else
+    ./run_timed "$runs" "$@"
+  fi
+}
+
 # table PROGRAM N TYPICAL ORIGIN: the table of PROGRAM's shapes.
 table() {
   program=$1 bytes=$2 typical=$3
@@ -92,17 +105,21 @@ table() {
         continue
       fi
       if ends_in_time "$program" L.ANS; then
-        ./run_timed "$runs" -- $(command_for "$program" "$typical") -- \
-          $(command_for "$program" N.ANS) -- $(command_for "$program" L.ANS) >times 2>/dev/null
+        timed -- $(command_for "$program" "$typical") -- $(command_for "$program" N.ANS) -- \
+          $(command_for "$program" L.ANS) >times 2>/dev/null
       else
-        ./run_timed "$runs" -- $(command_for "$program" "$typical") -- \
-          $(command_for "$program" N.ANS) >times 2>/dev/null
+        timed -- $(command_for "$program" "$typical") -- $(command_for "$program" N.ANS) \
+          >times 2>/dev/null
       fi
       awk -v name="\`$shape\`: $description" -v tb="$typicalBytes" -v sb="$smallBytes" -v lb="$largeBytes" \
           -v limit="$limit" -v status="$status" '
         function shown(seconds) {
           return seconds >= 1 ? sprintf("%.2f s", seconds) : sprintf("%.1f ms", seconds * 1000)
         }
+        function rate(x) {
+          return x >= 100 ? sprintf("%.0f", x) : x >= 1 ? sprintf("%.1f", x) : sprintf("%.3g", x)
+        }
+        function ratio(x) { return x >= 100 ? sprintf("%.0f", x) : sprintf("%.2f", x) }
         { time[NR] = $1; exit_status[NR] = $4 }
         END {
           printf "%.1f\n", tb / time[1] / 1e6 >>"rates"
@@ -114,8 +131,8 @@ table() {
           growth = time[3] / time[2]
           verdict = perByte <= 10 && growth <= 2.5 ? "met" : "MISSED"
           if (exit_status[3] != 0) verdict = verdict ", exit status " exit_status[3]
-          printf "| %s | %s | %s | %.2f | %.1f | %.2f | %s |\n", name, shown(time[2]),
-                 shown(time[3]), growth, lb / time[3] / 1e6, perByte, verdict
+          printf "| %s | %s | %s | %.2f | %s | %s | %s |\n", name, shown(time[2]),
+                 shown(time[3]), growth, rate(lb / time[3] / 1e6), ratio(perByte), verdict
         }' times
     done
   echo
