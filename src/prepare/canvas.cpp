@@ -108,7 +108,9 @@ void Canvas::eraseInDisplay(int mode) {
     eraseInLine(0);
   } else if (mode == 1) {
     const int above = static_cast<int>(std::min<std::int64_t>(row_ - 1, rows()));
-    setCells(0, offset(above + 1, 1), kBlank);
+    bool erased = false;
+    markedRows_.take(1, above, [this, &erased](int row) { erased = blankRow(row) || erased; });
+    if (erased) ++changes_;
     eraseInLine(1);
   } else if (mode == 2) {
     removeRowsBelow(0);
@@ -161,6 +163,7 @@ void Canvas::put(std::int64_t row, int column, CanvasCell cell) {
   CanvasCell& kept = cells_[offset(static_cast<int>(row), column)];
   if (kept == cell) return;
   kept = cell;
+  if (cell.hasContent()) markedRows_.insert(static_cast<int>(row));
   ++changes_;
 }
 
@@ -180,6 +183,7 @@ void Canvas::fill(int first, int last, CanvasCell cell) {
   growTo(row);
   if (first > last) return;
   setCells(offset(row, first), offset(row, last) + 1, cell);
+  if (cell.hasContent()) markedRows_.insert(row);
 }
 
 void Canvas::setCells(std::size_t first, std::size_t end, CanvasCell cell) {
@@ -190,21 +194,33 @@ void Canvas::setCells(std::size_t first, std::size_t end, CanvasCell cell) {
   ++changes_;
 }
 
+bool Canvas::blankRow(int row) {
+  const auto begin = cells_.begin() + static_cast<std::ptrdiff_t>(offset(row, 1));
+  const auto end = begin + kKeptColumns;
+  if (std::all_of(begin, end, [](CanvasCell kept) { return kept == kBlank; })) return false;
+  std::fill(begin, end, kBlank);
+  return true;
+}
+
 void Canvas::removeRowsBelow(std::int64_t row) {
   if (row >= rows()) return;
-  cells_.resize(offset(static_cast<int>(row) + 1, 1));
+  markedRows_.take(static_cast<int>(row) + 1, rows(), [this](int removed) { blankRow(removed); });
+  rows_ = static_cast<int>(row);
   ++changes_;
 }
 
 void Canvas::growTo(int row) {
   if (row <= rows()) return;
   const std::size_t cells = offset(row + 1, 1);
-  // Room grows in steps, as for any vector, but never past the whole canvas.
-  if (cells > cells_.capacity()) {
-    constexpr std::size_t kAllCells = static_cast<std::size_t>(kCanvasRows) * kKeptColumns;
-    cells_.reserve(std::min(std::max(cells, 2 * cells_.capacity()), kAllCells));
+  if (cells > cells_.size()) {
+    // Room grows in steps, as for any vector, but never past the whole canvas.
+    if (cells > cells_.capacity()) {
+      constexpr std::size_t kAllCells = static_cast<std::size_t>(kCanvasRows) * kKeptColumns;
+      cells_.reserve(std::min(std::max(cells, 2 * cells_.capacity()), kAllCells));
+    }
+    cells_.resize(cells, kBlank);
   }
-  cells_.resize(cells, kBlank);
+  rows_ = row;
   ++changes_;
 }
 

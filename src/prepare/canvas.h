@@ -8,6 +8,7 @@
 
 #include "common/grid_size.h"
 #include "common/pc_text.h"
+#include "prepare/row_set.h"
 
 namespace tavik {
 
@@ -89,7 +90,7 @@ class Canvas {
   // The picture's height: the last row drawn on (by a glyph, even a blank
   // one, or by erasing in colours other than light grey on black) and not
   // removed since; 0 when there is none.
-  int rows() const { return static_cast<int>(cells_.size() / kKeptColumns); }
+  int rows() const { return rows_; }
   // Row 1-9999, column 1-80; blank where nothing was drawn.
   CanvasCell cellAt(int row, int column) const;
   // What the pages cannot show: the cells of column 80 that hold content, and
@@ -125,6 +126,8 @@ class Canvas {
   void fill(int first, int last, CanvasCell cell);
   // Sets the kept cells from index `first` to before `end` to `cell`.
   void setCells(std::size_t first, std::size_t end, CanvasCell cell);
+  // Makes row `row` (1 to rows()) blank; true when it held anything else.
+  bool blankRow(int row);
   void removeRowsBelow(std::int64_t row);
   // Makes rows up to `row` part of the picture.
   void growTo(int row);
@@ -136,8 +139,15 @@ class Canvas {
   bool wrapPending_ = false;
   std::int64_t savedRow_ = 1;
   int savedColumn_ = 1;
-  // rows() rows of kKeptColumns cells.
+  int rows_ = 0;
+  // Rows of kKeptColumns cells, at least rows() of them: they are kept when
+  // rows are removed, blank, for the picture to grow into again without
+  // filling them anew.
   std::vector<CanvasCell> cells_;
+  // The rows that may hold cells other than blank ones; every other row kept
+  // is blank. Erasing and removing rows visits these alone, so that its cost
+  // does not grow with the height of the picture.
+  RowSet<kCanvasRows> markedRows_;
   std::int64_t cellsPastKeptColumns_ = 0;
   std::int64_t rowsPastLimit_ = 0;
   std::int64_t deepestRowPastLimit_ = 0;  // the last row counted; 0 before any
