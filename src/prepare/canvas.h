@@ -112,8 +112,9 @@ class Canvas {
   bool wrapPending() const { return wrapPending_; }
 
  private:
-  // Columns 1 to 80: the 80th holds what pages drop, to count it at the end.
-  static constexpr int kKeptColumns = 80;
+  // The columns of the pages and one more, which holds what they drop, to
+  // count it at the end.
+  static constexpr int kKeptColumns = kGridColumns + 1;
 
   std::size_t offset(int row, int column) const {
     return static_cast<std::size_t>(row - 1) * kKeptColumns + static_cast<std::size_t>(column - 1);
