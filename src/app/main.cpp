@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/memory_reserve.h"
 #include "app/run.h"
 #include "app/terminal.h"
 #include "services/console.h"

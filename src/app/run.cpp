@@ -1,7 +1,7 @@
 #include "app/run.h"
 
-#include <cstdlib>
-#include <new>
+#include <string>
+#include <vector>
 
 #include "app/conversion.h"
 #include "app/terminal.h"
@@ -43,18 +43,6 @@ void showDone(const ScreenModel& model, Console& console) {
   console.printLine("Done.");
 }
 
-// The reserve of the MemoryReserve alive, for the new-handler, which can reach
-// nothing else.
-void* memoryReserve = nullptr;
-constexpr std::size_t kReserveSize = 64 * 1024;
-
-void giveBackTheReserve() {
-  std::free(memoryReserve);
-  memoryReserve = nullptr;
-  std::set_new_handler(nullptr);
-  throw std::bad_alloc();
-}
-
 // Standard output into the picture, the work file or the display file would
 // write what the console prints into it: refused before anything is written.
 void refuseOutputIntoTheFiles(std::string_view typedName, std::string_view text,
@@ -68,19 +56,6 @@ void refuseOutputIntoTheFiles(std::string_view typedName, std::string_view text,
 }
 
 }  // namespace
-
-MemoryReserve::MemoryReserve() {
-  memoryReserve = std::malloc(kReserveSize);
-  if (memoryReserve != nullptr) std::set_new_handler(giveBackTheReserve);
-}
-
-bool MemoryReserve::held() const { return memoryReserve != nullptr; }
-
-MemoryReserve::~MemoryReserve() {
-  std::set_new_handler(nullptr);
-  std::free(memoryReserve);
-  memoryReserve = nullptr;
-}
 
 std::string typedName(int argc, const char* const* argv) {
   std::string tail;

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "services/byte_block.h"
-#include "services/console.h"
 #include "common/grid_size.h"
-#include "services/numbers.h"
 #include "common/pc_text.h"
+#include "services/byte_block.h"
+#include "services/column_after.h"
+#include "services/numbers.h"
+#include "services/padded_text.h"
 
 namespace tavik {
 

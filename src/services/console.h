@@ -11,22 +11,27 @@
 #include <optional>
 #include <string_view>
 
-#include "services/byte_block.h"
+#include "common/pc_text.h"
 #include "services/byte_sink.h"
+#include "services/column_after.h"
+#include "services/console_size.h"
 #include "services/console_stream.h"
 #include "services/fatal_stop.h"
-#include "common/pc_text.h"
+#include "services/padded_text.h"
 
 namespace tavik {
 
-inline constexpr int kConsoleRows = 25;
-inline constexpr int kConsoleColumns = 80;
+// A console foreground is a colour 0-15, with kBlinking added when it blinks:
+// 0-31. A background is a colour 0-15, shown as its base colour.
+inline constexpr int kBlinking = 16;
+inline constexpr int kLastConsoleForeground = kWhite + kBlinking;
+constexpr int colorOfForeground(int foreground) { return foreground % kBlinking; }
+constexpr bool blinks(int foreground) { return foreground >= kBlinking; }
 
 // One character cell as the console shows it.
 struct ConsoleCell {
-  unsigned char byte = ' ';  // shown as its code page 437 glyph
-  // 0-31: colour foreground % 16, blinking from 16 on
-  std::uint8_t foreground = kDefaultForeground;
+  unsigned char byte = ' ';                      // shown as its code page 437 glyph
+  std::uint8_t foreground = kDefaultForeground;  // 0-31, with its blinking
   std::uint8_t background = kDefaultBackground;  // 0-15: shown as colour background % 8
   friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
 };
@@ -91,13 +96,6 @@ class NullConsoleSink final : public ConsoleSink {
   void beep() override {}
 };
 
-// The column after `count` glyphs drawn along a row from `column` (at most
-// `lastColumn`): each advances it by one, and it then holds at `lastColumn`.
-constexpr int columnAfter(int column, std::size_t count, int lastColumn) {
-  const std::int64_t next = column + static_cast<std::int64_t>(count);
-  return next < lastColumn ? static_cast<int>(next) : lastColumn;
-}
-
 // Every row, column and colour arrives as an integer that the caller rounded with
 // roundToInt16 (which stops with "Overflow" first); a value outside the accepted
 // range stops the run with "Illegal function call" before anything changes.
@@ -114,7 +112,8 @@ class Console {
 
   // Accepts foreground 0-31 and background 0-15.
   void setConsoleColors(int foreground, int background, CallSite site = CallSite::here()) {
-    if (static_cast<unsigned>(foreground) > 31 || static_cast<unsigned>(background) > 15) {
+    if (static_cast<unsigned>(foreground) > kLastConsoleForeground ||
+        static_cast<unsigned>(background) > kWhite) {
       fatalStop(kIllegalFunctionCall, site);
     }
     foreground_ = foreground;
@@ -180,7 +179,7 @@ class Console {
   int foreground_ = kDefaultForeground;
   int background_ = kDefaultBackground;
   int windowTop_ = 1;
-  int windowBottom_ = 24;
+  int windowBottom_ = kDefaultWindowBottom;
 
   void printGlyphsInTurn(int row, int column, int lastColumn, PaddedText glyphs);
   void printCharacter(unsigned char c);

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "services/file_errors.h"
 #include "common/pc_text.h"
+#include "services/file_errors.h"
 
 namespace tavik {
 
@@ -53,7 +54,8 @@ void LineReader::frameInPieces(PaddedBuffer* spill, CallSite site) {
                   ? spill->appendWithout(from, to, '\0')
                   : static_cast<std::size_t>(to - from) - block::countOf(from, to, '\0');
     if (length >= kLineLimit) {
-      fileStop(kIllegalFunctionCall, "reading", name_, "a line of 32767 bytes or more", site);
+      fileStop(kIllegalFunctionCall, "reading", name_,
+               "a line of " + std::to_string(kLineLimit) + " bytes or more", site);
     }
   };
 

@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/pc_text.h"
 #include "services/byte_block.h"
 #include "services/fatal_stop.h"
-#include "common/pc_text.h"
+#include "services/padded_text.h"
 
 namespace tavik {
 

@@ -7,13 +7,19 @@
 #include <string>
 #include <utility>
 
+#include "common/file_names.h"
 #include "services/descriptor.h"
 #include "services/file_errors.h"
-#include "common/file_names.h"
 #include "services/file_writer.h"
 #include "services/line_reader.h"
 
 namespace tavik {
+
+namespace {
+
+bool isFileNumber(int number) { return number >= kFirstFileNumber && number <= kLastFileNumber; }
+
+}  // namespace
 
 // A file of the table: read or written, never both.
 struct TextFiles::OpenFile {
@@ -30,7 +36,7 @@ TextFiles::TextFiles() = default;
 TextFiles::~TextFiles() { closeAllFilesQuietly(); }
 
 bool TextFiles::isOpen(int fileNumber) const {
-  return fileNumber >= 1 && fileNumber <= 255 && files_[static_cast<std::size_t>(fileNumber)];
+  return isFileNumber(fileNumber) && files_[static_cast<std::size_t>(fileNumber)];
 }
 
 void TextFiles::openForReading(TypedName name, int fileNumber, CallSite site) {
@@ -139,7 +145,7 @@ void TextFiles::checkOpening(std::string_view name, int fileNumber, std::string_
   const auto stop = [&](std::string_view message, std::string what) {
     fileStop(message, activity, name, std::move(what), site);
   };
-  if (fileNumber < 1 || fileNumber > 255) stop(kBadFileNameOrNumber, "no such file number");
+  if (!isFileNumber(fileNumber)) stop(kBadFileNameOrNumber, "no such file number");
   if (name.empty()) stop(kBadFileNameOrNumber, "an empty name");
   if (isOpen(fileNumber)) {
     stop(kFileAlreadyOpen,

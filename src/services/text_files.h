@@ -1,7 +1,7 @@
 #pragma once
-// The table of a run's open files: sequential text files under file numbers 1
-// to 255, read and written a line at a time. Bytes pass through unchanged;
-// every failure stops the run.
+// The table of a run's open files: sequential text files under file numbers
+// kFirstFileNumber to kLastFileNumber, read and written a line at a time. Bytes pass through
+// unchanged; every failure stops the run.
 
 #include <array>
 #include <cstddef>
@@ -10,12 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "services/byte_block.h"
 #include "services/fatal_stop.h"
 #include "services/file_replacement.h"
 #include "services/name_lookup.h"
+#include "services/padded_text.h"
 
 namespace tavik {
+
+// The numbers a file can be open under.
+inline constexpr int kFirstFileNumber = 1;
+inline constexpr int kLastFileNumber = 255;
 
 // The file numbers the program uses.
 inline constexpr int kWorkFileNumber = 1;
@@ -143,7 +147,7 @@ class TextFiles {
                     CallSite site) const;
   // The open file under `fileNumber`; stops with "Bad file name or number".
   OpenFile& openFile(int fileNumber, CallSite site);
-  std::array<std::unique_ptr<OpenFile>, 256> files_;
+  std::array<std::unique_ptr<OpenFile>, kLastFileNumber + 1> files_;  // by number
   std::optional<FileIdentity> standardOutput_;
 };
 
