@@ -111,7 +111,7 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Accepts foreground 0-31 and background 0-15.
-  void setConsoleColors(int foreground, int background, CallSite site = CallSite::here()) {
+  void setConsoleColors(int foreground, int background, StopSite site) {
     if (static_cast<unsigned>(foreground) > kLastConsoleForeground ||
         static_cast<unsigned>(background) > kWhite) {
       fatalStop(kIllegalFunctionCall, site);
@@ -120,7 +120,7 @@ class Console {
     background_ = background;
   }
   // Accepts a row of the text window or row 25, and a column 1-80.
-  void placeConsoleCursor(int row, int column, CallSite site = CallSite::here()) {
+  void placeConsoleCursor(int row, int column, StopSite site) {
     if (!acceptsCursorAt(row, column)) fatalStop(kIllegalFunctionCall, site);
     moveCursor(row, column);
   }
@@ -128,7 +128,7 @@ class Console {
   // window's top row, column 1.
   void clearConsole();
   // Accepts 1 <= top <= bottom <= 25; cursor to row top, column 1.
-  void setTextWindow(int top, int bottom, CallSite site = CallSite::here());
+  void setTextWindow(int top, int bottom, StopSite site);
   // Prints by the fitting rule and the print rules; the cursor stays after the text.
   // Redirected: the bytes go to the stream as they are, each CR or LF as CR LF,
   // after a CR LF of its own when the text would pass column 80 of the stream's line.

@@ -14,6 +14,7 @@
 #include "support/reference_line_reader.h"
 #include "support/scratch_dir.h"
 #include "support/stop_message.h"
+#include "support/test_site.h"
 
 namespace tavik {
 namespace {
@@ -22,7 +23,7 @@ using namespace std::string_literals;
 
 // The next line as a string; its padding must be there to read.
 std::string nextLine(TextFiles& files, int fileNumber, PaddedBuffer& spill) {
-  const PaddedText line = files.readLine(fileNumber, spill);
+  const PaddedText line = files.readLine(fileNumber, spill, kTestSite);
   volatile char padding = 0;
   for (std::size_t index = 0; index < PaddedText::kPadding; ++index) {
     padding = static_cast<char>(padding ^ line.end()[index]);
@@ -39,24 +40,26 @@ enum class EmptyLines { kRead, kPassed };
 // of the data.
 std::vector<std::string> readAllLines(TextFiles& files, const std::string& name,
                                       EmptyLines empty = EmptyLines::kRead) {
-  files.openForReading(name, kSourceFileNumber);
-  const std::size_t count = files.countLines(kSourceFileNumber);
-  files.closeFile(kSourceFileNumber);
-  files.openForReading(name, kSourceFileNumber);
+  files.openForReading(name, kSourceFileNumber, kTestSite);
+  const std::size_t count = files.countLines(kSourceFileNumber, kTestSite);
+  files.closeFile(kSourceFileNumber, kTestSite);
+  files.openForReading(name, kSourceFileNumber, kTestSite);
   PaddedBuffer spill;
   spill.hold(std::string(1000, 'o'));
   std::vector<std::string> lines;
   while (lines.size() < count) {
     if (empty == EmptyLines::kPassed) {
-      const std::size_t passed = files.passEmptyLines(kSourceFileNumber, count - lines.size());
+      const std::size_t passed =
+          files.passEmptyLines(kSourceFileNumber, count - lines.size(), kTestSite);
       EXPECT_LE(passed, count - lines.size());
       lines.insert(lines.end(), passed, "");
       if (lines.size() >= count) break;
     }
     lines.push_back(nextLine(files, kSourceFileNumber, spill));
   }
-  EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill); }), kInputPastEndOfFile);
-  files.closeFile(kSourceFileNumber);
+  EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill, kTestSite); }),
+            kInputPastEndOfFile);
+  files.closeFile(kSourceFileNumber, kTestSite);
   return lines;
 }
 
@@ -125,19 +128,20 @@ TEST(LineReader, PassesEmptyLinesUpToTheCountAsked) {
   dir.write("IN.ANS", "A\r\n\r\r\n\0\r\r\nB\r\n\r\x1A\r\r"s);
   TextFiles files;
   PaddedBuffer spill;
-  files.openForReading("IN.ANS", kSourceFileNumber);
+  files.openForReading("IN.ANS", kSourceFileNumber, kTestSite);
   EXPECT_EQ(nextLine(files, kSourceFileNumber, spill), "A");
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 3), 3u);
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9), 1u);
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9), 0u);
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 3, kTestSite), 3u);
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9, kTestSite), 1u);
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9, kTestSite), 0u);
   EXPECT_EQ(nextLine(files, kSourceFileNumber, spill), "B");
   // The last empty line ends where the data does.
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9), 1u);
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9), 0u);
-  EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill); }), kInputPastEndOfFile);
-  EXPECT_EQ(stopMessage([&] { files.passEmptyLines(3, 1); }), kBadFileNameOrNumber);
-  files.openForWriting("OUT.TMP", 3);
-  EXPECT_EQ(files.passEmptyLines(3, 1), 0u);
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9, kTestSite), 1u);
+  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9, kTestSite), 0u);
+  EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill, kTestSite); }),
+            kInputPastEndOfFile);
+  EXPECT_EQ(stopMessage([&] { files.passEmptyLines(3, 1, kTestSite); }), kBadFileNameOrNumber);
+  files.openForWriting("OUT.TMP", 3, TextFiles::Writing::kWhole, kTestSite);
+  EXPECT_EQ(files.passEmptyLines(3, 1, kTestSite), 0u);
 }
 
 // Line ends, LF CR pairs and NULs that straddle the boundary between two reads
@@ -210,9 +214,9 @@ TEST(LineReader, ReadsWhatTheReferenceReaderReads) {
     TextFiles files;
     std::string expectedStop;
     const std::vector<std::string> expected = referenceLines(bytes, expectedStop);
-    files.openForReading("IN.ANS", kSourceFileNumber);
-    EXPECT_EQ(stopMessage([&] { files.countLines(kSourceFileNumber); }), expectedStop);
-    files.closeFile(kSourceFileNumber);
+    files.openForReading("IN.ANS", kSourceFileNumber, kTestSite);
+    EXPECT_EQ(stopMessage([&] { files.countLines(kSourceFileNumber, kTestSite); }), expectedStop);
+    files.closeFile(kSourceFileNumber, kTestSite);
     if (expectedStop == "no stop") {
       EXPECT_EQ(readAllLines(files, "IN.ANS"), expected);
       EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed), expected);
@@ -228,21 +232,21 @@ TEST(LineReader, RefusesLinesOf32767Bytes) {
   dir.write("HUGE.ANS", std::string(1 << 20, '\n'));
   TextFiles files;
   PaddedBuffer spill;
-  files.openForReading("OK.ANS", 1);
+  files.openForReading("OK.ANS", 1, kTestSite);
   EXPECT_EQ(nextLine(files, 1, spill), longest);
   EXPECT_EQ(nextLine(files, 1, spill), "B");
-  files.openForReading("LONG.ANS", 2);
-  EXPECT_EQ(stopMessage([&] { files.readLine(2, spill); }), kIllegalFunctionCall);
-  files.openForReading("HUGE.ANS", 3);
-  EXPECT_EQ(stopMessage([&] { files.readLine(3, spill); }), kIllegalFunctionCall);
+  files.openForReading("LONG.ANS", 2, kTestSite);
+  EXPECT_EQ(stopMessage([&] { files.readLine(2, spill, kTestSite); }), kIllegalFunctionCall);
+  files.openForReading("HUGE.ANS", 3, kTestSite);
+  EXPECT_EQ(stopMessage([&] { files.readLine(3, spill, kTestSite); }), kIllegalFunctionCall);
   // Counting lines measures them the same way.
-  files.closeAllFiles();
-  files.openForReading("OK.ANS", 1);
-  EXPECT_EQ(files.countLines(1), 2u);
-  files.openForReading("LONG.ANS", 2);
-  EXPECT_EQ(stopMessage([&] { files.countLines(2); }), kIllegalFunctionCall);
-  files.openForReading("HUGE.ANS", 3);
-  EXPECT_EQ(stopMessage([&] { files.countLines(3); }), kIllegalFunctionCall);
+  files.closeAllFiles(kTestSite);
+  files.openForReading("OK.ANS", 1, kTestSite);
+  EXPECT_EQ(files.countLines(1, kTestSite), 2u);
+  files.openForReading("LONG.ANS", 2, kTestSite);
+  EXPECT_EQ(stopMessage([&] { files.countLines(2, kTestSite); }), kIllegalFunctionCall);
+  files.openForReading("HUGE.ANS", 3, kTestSite);
+  EXPECT_EQ(stopMessage([&] { files.countLines(3, kTestSite); }), kIllegalFunctionCall);
 }
 
 TEST(LineReader, ReopeningStartsAgainAtTheFirstByte) {
@@ -250,7 +254,7 @@ TEST(LineReader, ReopeningStartsAgainAtTheFirstByte) {
   dir.write("IN.ANS", "ONE\r\nTWO\r\n");
   TextFiles files;
   EXPECT_EQ(readAllLines(files, "IN.ANS"), (std::vector<std::string>{"ONE", "TWO"}));
-  files.closeFile(kSourceFileNumber);
+  files.closeFile(kSourceFileNumber, kTestSite);
   EXPECT_EQ(readAllLines(files, "IN.ANS"), (std::vector<std::string>{"ONE", "TWO"}));
 }
 
@@ -260,14 +264,14 @@ TEST(LineWriter, WritesExactlyTheBytesGiven) {
   for (int byte = 0; byte <= 0xFF; ++byte) everyByte += static_cast<char>(byte);
   const std::string big(200000, 'z');
   TextFiles files;
-  files.openForWriting("OUT.BBS", kDisplayFileNumber);
-  files.writeLine(kDisplayFileNumber, "");
-  files.writeText(kDisplayFileNumber, "AB");
-  files.writeText(kDisplayFileNumber, "");
-  files.writeLine(kDisplayFileNumber, "C");
-  files.writeText(kDisplayFileNumber, everyByte);
-  files.writeText(kDisplayFileNumber, big);
-  files.closeFile(kDisplayFileNumber);
+  files.openForWriting("OUT.BBS", kDisplayFileNumber, TextFiles::Writing::kWhole, kTestSite);
+  files.writeLine(kDisplayFileNumber, "", kTestSite);
+  files.writeText(kDisplayFileNumber, "AB", kTestSite);
+  files.writeText(kDisplayFileNumber, "", kTestSite);
+  files.writeLine(kDisplayFileNumber, "C", kTestSite);
+  files.writeText(kDisplayFileNumber, everyByte, kTestSite);
+  files.writeText(kDisplayFileNumber, big, kTestSite);
+  files.closeFile(kDisplayFileNumber, kTestSite);
   EXPECT_EQ(dir.read("OUT.BBS"), "\r\nABC\r\n" + everyByte + big);
 }
 
@@ -275,23 +279,23 @@ TEST(LineWriter, EmptiesAnExistingFile) {
   ScratchDir dir;
   dir.write("EDIT1.TMP", "old content");
   TextFiles files;
-  files.openForWriting("EDIT1.TMP", kWorkFileNumber);
-  files.closeFile(kWorkFileNumber);
+  files.openForWriting("EDIT1.TMP", kWorkFileNumber, TextFiles::Writing::kWhole, kTestSite);
+  files.closeFile(kWorkFileNumber, kTestSite);
   EXPECT_EQ(dir.read("EDIT1.TMP"), "");
 }
 
 TEST(TextFiles, ClosingIsQuietAndAllFilesReachTheDisk) {
   ScratchDir dir;
   TextFiles files;
-  files.closeFile(3);
-  files.closeFile(0);
-  files.closeFile(256);
-  files.openForWriting("A.TXT", 1);
-  files.openForWriting("B.TXT", 200);
-  files.writeText(1, "a");
-  files.writeText(200, "b");
-  files.closeAllFiles();
-  files.closeAllFiles();
+  files.closeFile(3, kTestSite);
+  files.closeFile(0, kTestSite);
+  files.closeFile(256, kTestSite);
+  files.openForWriting("A.TXT", 1, TextFiles::Writing::kWhole, kTestSite);
+  files.openForWriting("B.TXT", 200, TextFiles::Writing::kWhole, kTestSite);
+  files.writeText(1, "a", kTestSite);
+  files.writeText(200, "b", kTestSite);
+  files.closeAllFiles(kTestSite);
+  files.closeAllFiles(kTestSite);
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(files.isOpen(200));
   EXPECT_EQ(dir.read("A.TXT"), "a");
@@ -301,10 +305,10 @@ TEST(TextFiles, ClosingIsQuietAndAllFilesReachTheDisk) {
   dir.write("D.TXT", "old");
   {
     TextFiles dropped;
-    dropped.openForWriting("C.TXT", 7, TextFiles::Writing::kOver);
-    dropped.writeLine(7, "kept");
-    dropped.openForWriting("D.TXT", 8);
-    dropped.writeLine(8, "dropped");
+    dropped.openForWriting("C.TXT", 7, TextFiles::Writing::kOver, kTestSite);
+    dropped.writeLine(7, "kept", kTestSite);
+    dropped.openForWriting("D.TXT", 8, TextFiles::Writing::kWhole, kTestSite);
+    dropped.writeLine(8, "dropped", kTestSite);
   }
   EXPECT_EQ(dir.read("C.TXT"), "kept\r\n");
   EXPECT_EQ(dir.read("D.TXT"), "old");
@@ -316,26 +320,37 @@ TEST(TextFiles, RefusesBadNamesAndNumbers) {
   TextFiles files;
   for (int number : {0, 256, -1}) {
     SCOPED_TRACE(number);
-    EXPECT_EQ(stopMessage([&] { files.openForReading("FILE.TXT", number); }), kBadFileNameOrNumber);
-    EXPECT_EQ(stopMessage([&] { files.openForWriting("NEW.TXT", number); }), kBadFileNameOrNumber);
+    EXPECT_EQ(stopMessage([&] { files.openForReading("FILE.TXT", number, kTestSite); }),
+              kBadFileNameOrNumber);
+    EXPECT_EQ(stopMessage([&] {
+                files.openForWriting("NEW.TXT", number, TextFiles::Writing::kWhole, kTestSite);
+              }),
+              kBadFileNameOrNumber);
   }
-  EXPECT_EQ(stopMessage([&] { files.openForReading("", 1); }), kBadFileNameOrNumber);
-  EXPECT_EQ(stopMessage([&] { files.openForWriting("", 1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.openForReading("", 1, kTestSite); }), kBadFileNameOrNumber);
+  EXPECT_EQ(
+      stopMessage([&] { files.openForWriting("", 1, TextFiles::Writing::kWhole, kTestSite); }),
+      kBadFileNameOrNumber);
 
   const std::vector<std::string> refused = {
       "A\"B", "A+B", "A,B",  "A;B",   "A<B",   "A=B", "A>B",  "A[B",  "A]B",   "A|B",
       "A*B",  "A?B", "A\tB", "A\x1F", "A\0B"s, ":AB", "AB:C", "1:AB", "C::AB", "DIR/C:AB"};
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(stopMessage([&] { files.openForReading(name, 1); }), kBadFileName);
-    EXPECT_EQ(stopMessage([&] { files.openForWriting(name, 1); }), kBadFileName);
+    EXPECT_EQ(stopMessage([&] { files.openForReading(name, 1, kTestSite); }), kBadFileName);
+    EXPECT_EQ(
+        stopMessage([&] { files.openForWriting(name, 1, TextFiles::Writing::kWhole, kTestSite); }),
+        kBadFileName);
     EXPECT_FALSE(dir.exists(name));
   }
-  EXPECT_EQ(stopMessage([&] { files.openForWriting(std::string(300, 'N'), 1); }), kBadFileName);
+  EXPECT_EQ(stopMessage([&] {
+              files.openForWriting(std::string(300, 'N'), 1, TextFiles::Writing::kWhole, kTestSite);
+            }),
+            kBadFileName);
   // A drive-like prefix is an ordinary name, and a backslash an ordinary byte.
-  files.openForWriting("c:PIC.ANS", 1);
-  files.openForWriting("A\\B.TXT", 2);
-  files.closeAllFiles();
+  files.openForWriting("c:PIC.ANS", 1, TextFiles::Writing::kWhole, kTestSite);
+  files.openForWriting("A\\B.TXT", 2, TextFiles::Writing::kWhole, kTestSite);
+  files.closeAllFiles(kTestSite);
   EXPECT_TRUE(dir.exists("c:PIC.ANS"));
   EXPECT_TRUE(dir.exists("A\\B.TXT"));
 }
@@ -351,18 +366,28 @@ TEST(TextFiles, ReportsWhyAFileCannotBeOpened) {
     std::function<void()> open;
     std::string_view report;
   } cases[] = {
-      {"missing file", [&] { files.openForReading("MISSING.TXT", 1); }, kFileNotFound},
-      {"missing directory", [&] { files.openForReading("NODIR/FILE.TXT", 1); }, kPathNotFound},
-      {"missing directory, writing", [&] { files.openForWriting("NODIR/NEW.TXT", 1); },
+      {"missing file", [&] { files.openForReading("MISSING.TXT", 1, kTestSite); }, kFileNotFound},
+      {"missing directory", [&] { files.openForReading("NODIR/FILE.TXT", 1, kTestSite); },
        kPathNotFound},
-      {"file as directory", [&] { files.openForReading("FILE.TXT/X", 1); }, kPathNotFound},
-      {"file as directory, writing", [&] { files.openForWriting("FILE.TXT/X", 1); }, kPathNotFound},
-      {"symlink loop", [&] { files.openForReading("LOOP", 1); }, kPathNotFound},
-      {"directory", [&] { files.openForReading("DIR", 1); }, kPathFileAccessError},
-      {"directory, writing", [&] { files.openForWriting("DIR", 1); }, kPathFileAccessError},
-      {"directory with slash", [&] { files.openForReading("DIR/", 1); }, kPathFileAccessError},
-      {"current directory, writing", [&] { files.openForWriting(".", 1); }, kPathFileAccessError},
-      {"root", [&] { files.openForReading("/", 1); }, kPathFileAccessError},
+      {"missing directory, writing",
+       [&] { files.openForWriting("NODIR/NEW.TXT", 1, TextFiles::Writing::kWhole, kTestSite); },
+       kPathNotFound},
+      {"file as directory", [&] { files.openForReading("FILE.TXT/X", 1, kTestSite); },
+       kPathNotFound},
+      {"file as directory, writing",
+       [&] { files.openForWriting("FILE.TXT/X", 1, TextFiles::Writing::kWhole, kTestSite); },
+       kPathNotFound},
+      {"symlink loop", [&] { files.openForReading("LOOP", 1, kTestSite); }, kPathNotFound},
+      {"directory", [&] { files.openForReading("DIR", 1, kTestSite); }, kPathFileAccessError},
+      {"directory, writing",
+       [&] { files.openForWriting("DIR", 1, TextFiles::Writing::kWhole, kTestSite); },
+       kPathFileAccessError},
+      {"directory with slash", [&] { files.openForReading("DIR/", 1, kTestSite); },
+       kPathFileAccessError},
+      {"current directory, writing",
+       [&] { files.openForWriting(".", 1, TextFiles::Writing::kWhole, kTestSite); },
+       kPathFileAccessError},
+      {"root", [&] { files.openForReading("/", 1, kTestSite); }, kPathFileAccessError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -378,26 +403,33 @@ TEST(TextFiles, RefusesAccessTheSystemDenies) {
   dir.write("SECRET.TXT", "x");
   chmod((dir.path() / "SECRET.TXT").c_str(), 0);
   TextFiles files;
-  EXPECT_EQ(stopMessage([&] { files.openForReading("SECRET.TXT", 1); }), kPathFileAccessError);
-  EXPECT_EQ(stopMessage([&] { files.openForWriting("SECRET.TXT", 1); }), kPathFileAccessError);
+  EXPECT_EQ(stopMessage([&] { files.openForReading("SECRET.TXT", 1, kTestSite); }),
+            kPathFileAccessError);
+  EXPECT_EQ(stopMessage([&] {
+              files.openForWriting("SECRET.TXT", 1, TextFiles::Writing::kWhole, kTestSite);
+            }),
+            kPathFileAccessError);
 }
 
 TEST(TextFiles, ChecksNumbersAndModes) {
   ScratchDir dir;
   dir.write("IN.ANS", "x\r\n");
   TextFiles files;
-  files.openForReading("IN.ANS", 2);
-  files.openForWriting("OUT.BBS", 5);
-  EXPECT_EQ(stopMessage([&] { files.openForReading("IN.ANS", 2); }), kFileAlreadyOpen);
-  EXPECT_EQ(stopMessage([&] { files.openForWriting("OTHER.TXT", 5); }), kFileAlreadyOpen);
-  EXPECT_EQ(stopMessage([&] { files.writeText(2, "x"); }), kBadFileMode);
-  EXPECT_EQ(stopMessage([&] { files.writeLine(2, "x"); }), kBadFileMode);
+  files.openForReading("IN.ANS", 2, kTestSite);
+  files.openForWriting("OUT.BBS", 5, TextFiles::Writing::kWhole, kTestSite);
+  EXPECT_EQ(stopMessage([&] { files.openForReading("IN.ANS", 2, kTestSite); }), kFileAlreadyOpen);
+  EXPECT_EQ(stopMessage([&] {
+              files.openForWriting("OTHER.TXT", 5, TextFiles::Writing::kWhole, kTestSite);
+            }),
+            kFileAlreadyOpen);
+  EXPECT_EQ(stopMessage([&] { files.writeText(2, "x", kTestSite); }), kBadFileMode);
+  EXPECT_EQ(stopMessage([&] { files.writeLine(2, "x", kTestSite); }), kBadFileMode);
   PaddedBuffer spill;
-  EXPECT_EQ(stopMessage([&] { files.countLines(5); }), kBadFileMode);
-  EXPECT_EQ(stopMessage([&] { files.readLine(5, spill); }), kInputPastEndOfFile);
-  EXPECT_EQ(stopMessage([&] { files.readLine(3, spill); }), kBadFileNameOrNumber);
-  EXPECT_EQ(stopMessage([&] { files.countLines(0); }), kBadFileNameOrNumber);
-  EXPECT_EQ(stopMessage([&] { files.writeText(256, "x"); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.countLines(5, kTestSite); }), kBadFileMode);
+  EXPECT_EQ(stopMessage([&] { files.readLine(5, spill, kTestSite); }), kInputPastEndOfFile);
+  EXPECT_EQ(stopMessage([&] { files.readLine(3, spill, kTestSite); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.countLines(0, kTestSite); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.writeText(256, "x", kTestSite); }), kBadFileNameOrNumber);
   EXPECT_EQ(nextLine(files, 2, spill), "x");
 }
 
@@ -405,20 +437,31 @@ TEST(TextFiles, RefusesToWriteAFileThatIsOpen) {
   ScratchDir dir;
   dir.write("PIC.ANS", "keep\r\n");
   TextFiles files;
-  files.openForReading("PIC.ANS", 2);
-  EXPECT_EQ(stopMessage([&] { files.openForWriting("PIC.ANS", 3); }), kFileAlreadyOpen);
-  EXPECT_EQ(stopMessage([&] { files.openForWriting("./pic.ans", 3); }), kFileAlreadyOpen);
+  files.openForReading("PIC.ANS", 2, kTestSite);
+  EXPECT_EQ(stopMessage(
+                [&] { files.openForWriting("PIC.ANS", 3, TextFiles::Writing::kWhole, kTestSite); }),
+            kFileAlreadyOpen);
+  EXPECT_EQ(stopMessage([&] {
+              files.openForWriting("./pic.ans", 3, TextFiles::Writing::kWhole, kTestSite);
+            }),
+            kFileAlreadyOpen);
   EXPECT_FALSE(files.isOpen(3));
   EXPECT_EQ(dir.read("PIC.ANS"), "keep\r\n");
-  files.openForWriting("OUT.BBS", 5);
-  EXPECT_EQ(stopMessage([&] { files.openForWriting("OUT.BBS", 1); }), kFileAlreadyOpen);
-  EXPECT_EQ(stopMessage([&] { files.openForWriting("OUT.BBS", 1, TextFiles::Writing::kOver); }),
+  files.openForWriting("OUT.BBS", 5, TextFiles::Writing::kWhole, kTestSite);
+  EXPECT_EQ(stopMessage(
+                [&] { files.openForWriting("OUT.BBS", 1, TextFiles::Writing::kWhole, kTestSite); }),
             kFileAlreadyOpen);
-  files.openForWriting("EDIT1.TMP", 4, TextFiles::Writing::kOver);
-  EXPECT_EQ(stopMessage([&] { files.openForWriting("EDIT1.TMP", 1); }), kFileAlreadyOpen);
+  EXPECT_EQ(stopMessage(
+                [&] { files.openForWriting("OUT.BBS", 1, TextFiles::Writing::kOver, kTestSite); }),
+            kFileAlreadyOpen);
+  files.openForWriting("EDIT1.TMP", 4, TextFiles::Writing::kOver, kTestSite);
+  EXPECT_EQ(stopMessage([&] {
+              files.openForWriting("EDIT1.TMP", 1, TextFiles::Writing::kWhole, kTestSite);
+            }),
+            kFileAlreadyOpen);
   // Reading a file that is being written over is allowed.
-  files.openForReading("EDIT1.TMP", 1);
-  EXPECT_EQ(files.countLines(1), 0u);
+  files.openForReading("EDIT1.TMP", 1, kTestSite);
+  EXPECT_EQ(files.countLines(1, kTestSite), 0u);
 }
 
 // A limit on the size of every file this process writes, that refuses
@@ -449,21 +492,22 @@ TEST(TextFiles, ReportsDiskFullAndClosesTheFile) {
   TextFiles files;
   // One byte of each file fits.
   const FileSizeLimit limit(1);
-  files.openForWriting("FULL.BBS", 5);
-  files.writeLine(5, "x");
-  EXPECT_EQ(stopMessage([&] { files.closeFile(5); }), kDiskFull);
+  files.openForWriting("FULL.BBS", 5, TextFiles::Writing::kWhole, kTestSite);
+  files.writeLine(5, "x", kTestSite);
+  EXPECT_EQ(stopMessage([&] { files.closeFile(5, kTestSite); }), kDiskFull);
   EXPECT_FALSE(files.isOpen(5));
 
-  files.openForWriting("FULL.BBS", 5);
-  EXPECT_EQ(stopMessage([&] { files.writeText(5, std::string(200000, 'x')); }), kDiskFull);
+  files.openForWriting("FULL.BBS", 5, TextFiles::Writing::kWhole, kTestSite);
+  EXPECT_EQ(stopMessage([&] { files.writeText(5, std::string(200000, 'x'), kTestSite); }),
+            kDiskFull);
   EXPECT_FALSE(files.isOpen(5));
 
   // Closing everything closes the healthy files too, then reports.
-  files.openForWriting("FULL.BBS", 5);
-  files.openForWriting("OK.TXT", 6);
-  files.writeText(5, "xx");
-  files.writeText(6, "y");
-  EXPECT_EQ(stopMessage([&] { files.closeAllFiles(); }), kDiskFull);
+  files.openForWriting("FULL.BBS", 5, TextFiles::Writing::kWhole, kTestSite);
+  files.openForWriting("OK.TXT", 6, TextFiles::Writing::kWhole, kTestSite);
+  files.writeText(5, "xx", kTestSite);
+  files.writeText(6, "y", kTestSite);
+  EXPECT_EQ(stopMessage([&] { files.closeAllFiles(kTestSite); }), kDiskFull);
   EXPECT_FALSE(files.isOpen(5));
   EXPECT_FALSE(files.isOpen(6));
   EXPECT_EQ(dir.read("OK.TXT"), "y");
@@ -493,11 +537,11 @@ TEST(TextFiles, FindsNamesWithoutLetterCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    files.openForReading(c.name, 1);
+    files.openForReading(c.name, 1, kTestSite);
     EXPECT_EQ(nextLine(files, 1, spill), c.firstLine);
-    files.closeFile(1);
+    files.closeFile(1, kTestSite);
   }
-  files.openForReading((dir.path() / "art/sub/deep.ans").string(), 1);
+  files.openForReading((dir.path() / "art/sub/deep.ans").string(), 1, kTestSite);
   EXPECT_EQ(nextLine(files, 1, spill), "deep");
   EXPECT_EQ(files.pathFound(1), (dir.path() / "Art/Sub/Deep.Ans").string());
 }
@@ -531,18 +575,18 @@ TEST(TextFiles, TakesTheFirstSpellingThatLeadsToTheFile) {
     SCOPED_TRACE(c.typed);
     std::string spelled = c.typed;
     for (char& letter : spelled) letter = static_cast<char>(std::toupper(letter));
-    files.openForReading(TypedName{c.typed, spelled}, 1);
+    files.openForReading(TypedName{c.typed, spelled}, 1, kTestSite);
     EXPECT_EQ(nextLine(files, 1, spill), c.firstLine);
     EXPECT_EQ(files.pathFound(1), c.found);
-    files.closeFile(1);
+    files.closeFile(1, kTestSite);
   }
   // Where nothing resolves, the report is the one the first candidates meet.
   EXPECT_EQ(stopMessage([&] {
-              files.openForReading(TypedName{"aRT/x/no.ans", "ART/X/NO.ANS"}, 1);
+              files.openForReading(TypedName{"aRT/x/no.ans", "ART/X/NO.ANS"}, 1, kTestSite);
             }),
             kFileNotFound);
   EXPECT_EQ(stopMessage([&] {
-              files.openForReading(TypedName{"art/z/pic.ans", "ART/Z/PIC.ANS"}, 1);
+              files.openForReading(TypedName{"art/z/pic.ans", "ART/Z/PIC.ANS"}, 1, kTestSite);
             }),
             kPathNotFound);
 }
@@ -552,11 +596,11 @@ TEST(TextFiles, WritesOverAFileUnderItsOwnSpelling) {
   dir.write("pic.bbs", "old");
   std::filesystem::create_directory(dir.path() / "art");
   TextFiles files;
-  files.openForWriting("PIC.BBS", 5);
-  files.writeText(5, "new");
-  files.openForWriting("ART/EDIT1.TMP", 1);
-  files.writeText(1, "work");
-  files.closeAllFiles();
+  files.openForWriting("PIC.BBS", 5, TextFiles::Writing::kWhole, kTestSite);
+  files.writeText(5, "new", kTestSite);
+  files.openForWriting("ART/EDIT1.TMP", 1, TextFiles::Writing::kWhole, kTestSite);
+  files.writeText(1, "work", kTestSite);
+  files.closeAllFiles(kTestSite);
   EXPECT_EQ(dir.read("pic.bbs"), "new");
   EXPECT_FALSE(dir.exists("PIC.BBS"));
   EXPECT_EQ(dir.read("art/EDIT1.TMP"), "work");
