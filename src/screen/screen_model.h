@@ -89,7 +89,7 @@ class LineEndLayout {
   // Rounded once, as the glyph's row was; a row beyond 16 bits takes no glyph.
   void noteGlyphsAfterLineEnd() {
     if (drawn_ && lineEndedAfterGlyphs_ && firstRow_ == 0 && fitsInt16(rowAtLineEnd_)) {
-      firstRow_ = roundToInt16(rowAtLineEnd_, kRowOfGlyphsAfterALineEnd);
+      firstRow_ = roundToInt16(rowAtLineEnd_, kRoundingTheRowOfGlyphsAfterALineEnd);
     }
   }
   bool drawn_ = false;                 // since the last line end or cursor position

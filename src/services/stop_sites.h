@@ -24,13 +24,13 @@ inline constexpr StopSite kRoundingTheRowOfAGlyph{"rounding the row of a glyph"}
 inline constexpr StopSite kRoundingTheColumnOfAGlyph{"rounding the column of a glyph"};
 inline constexpr StopSite kAGlyphPastTheLastColumn{"a glyph past the last column"};
 inline constexpr StopSite kColouringAGlyph{"colouring a glyph"};
-inline constexpr StopSite kStoringTheRowOfAGlyph{"storing a glyph: its row"};
-inline constexpr StopSite kStoringTheColumnOfAGlyph{"storing a glyph: its column"};
+inline constexpr StopSite kRoundingTheRowOfAStoredGlyph{"rounding the row of a glyph to store it"};
+inline constexpr StopSite kRoundingTheColumnOfAStoredGlyph{"rounding the column of a glyph to store it"};
 inline constexpr StopSite kAdvancingPastAGlyph{"advancing the cursor past a glyph"};
 // A run of glyphs drawn in one call.
 inline constexpr StopSite kColouringARunOfGlyphs{"colouring a run of glyphs"};
 // The line ends that lay a picture out.
-inline constexpr StopSite kRowOfGlyphsAfterALineEnd{"rounding the row of glyphs after a line end"};
+inline constexpr StopSite kRoundingTheRowOfGlyphsAfterALineEnd{"rounding the row of glyphs after a line end"};
 
 // Control sequences: cursor position, cursor forward, home, colour selection.
 inline constexpr StopSite kReadingTheRowOfACursorPosition{"reading the row of a cursor position"};
@@ -95,11 +95,11 @@ inline constexpr StopSite kAllStopSites[] = {
     kRoundingTheColumnOfAGlyph,
     kAGlyphPastTheLastColumn,
     kColouringAGlyph,
-    kStoringTheRowOfAGlyph,
-    kStoringTheColumnOfAGlyph,
+    kRoundingTheRowOfAStoredGlyph,
+    kRoundingTheColumnOfAStoredGlyph,
     kAdvancingPastAGlyph,
     kColouringARunOfGlyphs,
-    kRowOfGlyphsAfterALineEnd,
+    kRoundingTheRowOfGlyphsAfterALineEnd,
     kReadingTheRowOfACursorPosition,
     kReadingTheColumnOfACursorPosition,
     kNarrowingTheRowOfACursorPosition,
