@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHint = "; pictures laid out by line ends convert after tavik-prepare";
 
-TEST(StopExplanation, SaysWhatTheRunWasDoingAndWhyItStopped) {
+TEST(StopExplanationLine, SaysWhatTheRunWasDoingAndWhyItStopped) {
   const struct Case {
     const char* what;
     std::string picture;  // the bytes of PIC.ANS
@@ -104,7 +104,7 @@ TEST(StopExplanation, SaysWhatTheRunWasDoingAndWhyItStopped) {
 
 // C1 controls in a name reach standard error escaped from both programs:
 // alone, as a terminal of 8-bit characters reads them, and in UTF-8.
-TEST(StopExplanation, NamesShowTheirC1ControlsEscaped) {
+TEST(StopExplanationLine, NamesShowTheirC1ControlsEscaped) {
   const struct {
     const char* name;
     const char* tavik;    // the name in tavik's line (upper case)
@@ -140,7 +140,7 @@ TEST(StopExplanation, NamesShowTheirC1ControlsEscaped) {
 
 // A process without a descriptor left cannot open the picture, which is
 // there all the same: the report must not say it is missing.
-TEST(StopExplanation, NoDescriptorLeftIsNotAMissingFile) {
+TEST(StopExplanationLine, NoDescriptorLeftIsNotAMissingFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers need descriptors of their own to check memory";
 #endif
@@ -158,7 +158,7 @@ TEST(StopExplanation, NoDescriptorLeftIsNotAMissingFile) {
 
 // Every real picture that stops gets its line; those that stop where pictures
 // laid out by line ends stop are sent on to tavik-prepare.
-TEST(StopExplanation, EveryRealPictureThatStopsIsExplained) {
+TEST(StopExplanationLine, EveryRealPictureThatStopsIsExplained) {
   const fs::path corpus = fs::path(sourceDir()) / ".." / "shared" / "corpus" / "real";
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   int stopped = 0;
