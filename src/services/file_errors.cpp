@@ -41,8 +41,9 @@ bool isHeldElsewhere(int error) { return isOneOf(error, {ETXTBSY, EBUSY, EAGAIN,
 //   anything else reading "File not found", writing "Path/File access error"
 std::string_view openFailure(int error, Access access, PartOfName part) {
   const bool writing = access == Access::kWrite;
-  if (error == ENOENT)
+  if (error == ENOENT) {
     return part == PartOfName::kDirectory || writing ? kPathNotFound : kFileNotFound;
+  }
   if (isOneOf(error, {ENOTDIR, ELOOP})) return kPathNotFound;
   if (error == ENAMETOOLONG) return kBadFileName;
   if (isOneOf(error, {EACCES, EPERM, EROFS, EISDIR, ENXIO})) return kPathFileAccessError;

@@ -245,8 +245,7 @@ OpenedFile openRegularFile(TypedName name, Opening opening) {
   // Not truncated on opening: the file may be one that is open already, whose
   // content must survive a refusal.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if (opening == Opening::kRead) flags |= O_RDONLY;
-  if (opening != Opening::kRead) flags |= O_WRONLY | O_NOFOLLOW;
+  flags |= opening == Opening::kRead ? O_RDONLY : O_WRONLY | O_NOFOLLOW;
   if (opening == Opening::kWriteOver) flags |= O_CREAT;
   OpenedFile opened;
   opened.fd = Descriptor(openat(location->directory.get(), location->entry.c_str(), flags, 0666));

@@ -25,12 +25,14 @@ inline constexpr StopSite kRoundingTheColumnOfAGlyph{"rounding the column of a g
 inline constexpr StopSite kAGlyphPastTheLastColumn{"a glyph past the last column"};
 inline constexpr StopSite kColouringAGlyph{"colouring a glyph"};
 inline constexpr StopSite kRoundingTheRowOfAStoredGlyph{"rounding the row of a glyph to store it"};
-inline constexpr StopSite kRoundingTheColumnOfAStoredGlyph{"rounding the column of a glyph to store it"};
+inline constexpr StopSite kRoundingTheColumnOfAStoredGlyph{
+    "rounding the column of a glyph to store it"};
 inline constexpr StopSite kAdvancingPastAGlyph{"advancing the cursor past a glyph"};
 // A run of glyphs drawn in one call.
 inline constexpr StopSite kColouringARunOfGlyphs{"colouring a run of glyphs"};
 // The line ends that lay a picture out.
-inline constexpr StopSite kRoundingTheRowOfGlyphsAfterALineEnd{"rounding the row of glyphs after a line end"};
+inline constexpr StopSite kRoundingTheRowOfGlyphsAfterALineEnd{
+    "rounding the row of glyphs after a line end"};
 
 // Control sequences: cursor position, cursor forward, home, colour selection.
 inline constexpr StopSite kReadingTheRowOfACursorPosition{"reading the row of a cursor position"};

@@ -1,7 +1,7 @@
 #pragma once
 // The table of a run's open files: sequential text files under file numbers
-// kFirstFileNumber to kLastFileNumber, read and written a line at a time. Bytes pass through
-// unchanged; every failure stops the run.
+// (kFirstFileNumber to kLastFileNumber), read and written a line at a time.
+// Bytes pass through unchanged; every failure stops the run.
 
 #include <array>
 #include <cstddef>
