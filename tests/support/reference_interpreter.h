@@ -18,7 +18,7 @@
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
-#include "support/test_site.h"
+#include "test_site.h"  // beside this header, whatever the include path
 
 namespace tavik::reference {
 

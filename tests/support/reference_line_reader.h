@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "services/fatal_stop.h"
-#include "support/test_site.h"
+#include "test_site.h"  // beside this header, whatever the include path
 
 namespace tavik::reference {
 
