@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "common/pc_text.h"
 #include "services/console.h"
@@ -33,9 +32,9 @@ void showUnknownCode(double value, Piece piece, Console& console) {
   if (piece == Piece::kLast) return;
   console.clearConsole();
   console.printNumberLine(value);
-  StopContext context;
-  context.what = "an unknown colour code " + valueText(value) + " before the last";
-  fatalStop(kStopMessage, std::move(context), kAnUnknownColourCodeBeforeTheLast);
+  fatalStop(kStopMessage,
+            StopContext{.what = "an unknown colour code " + valueText(value) + " before the last"},
+            kAnUnknownColourCodeBeforeTheLast);
 }
 
 // The PC colour of ANSI colour 0-7, in its bright form when the flag is on:

@@ -1,7 +1,8 @@
 #pragma once
-// Every check of the program that can stop the run, by name: each is passed to
-// the operation whose failure it reports, and its name gives the report's
-// address. No two give the same address; a new check gets a new name here.
+// Every check of the program that can stop the run, each by a name of its own,
+// passed to the operation whose failure it reports. The name makes the
+// report's address: it stays while the check does the same job, a new check
+// gets a new one, and no two give the same address.
 
 #include <cstddef>
 
