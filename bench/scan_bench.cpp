@@ -21,7 +21,7 @@ class NullByteSink final : public ByteSink {
   ~NullByteSink() override { flush(); }
 
  private:
-  void pass(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.data()); }
+  void writeOut(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.data()); }
   char buffer_[64 * 1024];
 };
 

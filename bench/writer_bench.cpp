@@ -20,6 +20,7 @@
 #include "services/console.h"
 #include "services/file_replacement.h"
 #include "services/file_writer.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 namespace {
@@ -92,7 +93,7 @@ class DisplayFiles {
   // As the work file is written: over from its start under its lock, cut at the end.
   void writeOver(std::size_t index) const {
     FileWriter writer(open(name(index).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), "");
-    writer.start(CallSite::here());
+    writer.start(kOpeningTheWorkFile);
     writer.write(bytes_);
     writer.finish();
   }

@@ -79,7 +79,7 @@ class CountingByteSink final : public ByteSink {
   std::size_t count = 0;
 
  private:
-  void pass(std::string_view bytes) override { count += bytes.size(); }
+  void writeOut(std::string_view bytes) override { count += bytes.size(); }
   char buffer_[256];
 };
 

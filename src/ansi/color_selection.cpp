@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "common/pc_text.h"
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -32,9 +32,9 @@ void showUnknownCode(double value, Piece piece, Console& console) {
   if (piece == Piece::kLast) return;
   console.clearConsole();
   console.printNumberLine(value);
-  StopContext context;
-  context.what = "an unknown colour code " + valueText(value) + " before the last";
-  fatalStop(kStopMessage, std::move(context));
+  fatalStop(kStopMessage,
+            StopContext{.what = "an unknown colour code " + valueText(value) + " before the last"},
+            kAnUnknownColourCodeBeforeTheLast);
 }
 
 // The PC colour of ANSI colour 0-7, in its bright form when the flag is on:
@@ -111,7 +111,7 @@ struct PieceValue {
   // Any other piece reads as numericValue reads it.
   const std::size_t semicolon = parameters.find(';', index);
   const std::size_t end = semicolon == std::string_view::npos ? parameters.size() : semicolon;
-  return {numericValue(parameters.substr(start, end - start)), semicolon};
+  return {numericValue(parameters.substr(start, end - start), kReadingAColourCode), semicolon};
 }
 
 // The one walk over a parameter text, applying it to `pen` as it goes. A text
@@ -125,8 +125,9 @@ bool walkColorSelection(std::string_view parameters, Pen& pen, Unknown&& unknown
   if (parameters.size() < 3) {
     // Without a ";", the text is its one piece, whose value pieceAt reads fastest.
     const PieceValue whole = pieceAt(parameters, 0);
-    const double value =
-        whole.end == std::string_view::npos ? whole.value : numericValue(parameters);
+    const double value = whole.end == std::string_view::npos
+                             ? whole.value
+                             : numericValue(parameters, kReadingAColourSelectionOfOnePiece);
     if (value == 0) {
       pen = Pen{};
       return true;

@@ -9,6 +9,7 @@
 
 #include "support/recording_sink.h"
 #include "support/stop_message.h"
+#include "support/test_site.h"
 
 namespace tavik {
 namespace {
@@ -135,7 +136,7 @@ TEST(ColorSelection, UnknownMiddleCodeStopsAfterShowingIt) {
     SCOPED_TRACE(c.text);
     RecordingSink sink;
     Console console{sink};
-    console.setConsoleColors(7, 4);
+    console.setConsoleColors(7, 4, kTestSite);
     Pen pen;
     EXPECT_EQ(stopMessage([&] { applyColorSelection(c.text, pen, console); }), "STOP");
     // The message was shown, then wiped by a clear in the current colours; the

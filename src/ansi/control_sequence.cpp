@@ -6,6 +6,7 @@
 #include "ansi/color_selection.h"
 #include "common/ascii.h"
 #include "services/numbers.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -35,7 +36,7 @@ constexpr std::array<Final, 256> kFinals = [] {
 }();
 
 // A row or column text of a cursor position; one with no characters means 1.
-double coordinateValue(std::string_view text, CallSite site = CallSite::here()) {
+double coordinateValue(std::string_view text, StopSite site) {
   return text.empty() ? 1.0 : numericValue(text, site);
 }
 
@@ -50,8 +51,8 @@ void cursorPosition(std::string_view parameters, ScreenModel& model, Console& co
   }
   // Both texts are read before either value is narrowed, so a bad column text
   // is reported before a row too large for single precision.
-  const double row = coordinateValue(rowText);
-  const double column = coordinateValue(columnText);
+  const double row = coordinateValue(rowText, kReadingTheRowOfACursorPosition);
+  const double column = coordinateValue(columnText, kReadingTheColumnOfACursorPosition);
   moveCursorTo(row, column, model, console);
 }
 
@@ -60,8 +61,8 @@ void home(ScreenModel& model, Console& console) {
   model.lineEnds.cursorPlaced();
   model.pen.foreground = kDefaultForeground;
   model.pen.background = kDefaultBackground;
-  console.setConsoleColors(kDefaultForeground, kDefaultBackground);
-  console.placeConsoleCursor(1, 1);
+  console.setConsoleColors(kDefaultForeground, kDefaultBackground, kColouringTheConsoleAtHome);
+  console.placeConsoleCursor(1, 1, kPlacingTheCursorAtHome);
 }
 
 // The bytes of a sequence as a reader can see them: ESC as "ESC", the
@@ -90,8 +91,10 @@ void explainSequence(FatalStop& stop, std::string_view sequence, Final final,
   explain(stop, [&](StopContext& context) {
     if (context.what.empty()) {
       if (stop.message == kIllegalFunctionCall && final == Final::kCursorPosition) {
-        const bool rowTaken = fitsInt16(model.cursor.row) &&
-                              console.acceptsCursorAt(roundToInt16(model.cursor.row), 1);
+        const bool rowTaken =
+            fitsInt16(model.cursor.row) &&
+            console.acceptsCursorAt(
+                roundToInt16(model.cursor.row, kRoundingTheRowOfARefusedCursorPosition), 1);
         context.what = rowTaken ? "a column outside 1-80" : "a row outside 1-25";
         context.laidOutByLineEnds = true;
       } else if (stop.message == kOverflow) {
@@ -129,7 +132,8 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
           applyColorSelection(parametersBefore(probe), model.pen, console);
           return probe + 1;
         case Final::kCursorForward:
-          moveCursorForward(numericValue(parametersBefore(probe)), model);
+          moveCursorForward(numericValue(parametersBefore(probe), kReadingTheCountOfACursorForward),
+                            model);
           return probe + 1;
         case Final::kWithoutEffect:
           return probe + 1;

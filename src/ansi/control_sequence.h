@@ -9,6 +9,7 @@
 #include "screen/screen_model.h"
 #include "services/console.h"
 #include "services/numbers.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -27,18 +28,20 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
 // rounded values, which the console checks (the row first, so that its
 // failure is the one reported). The line ends after it lay nothing out.
 inline void moveCursorTo(double row, double column, ScreenModel& model, Console& console) {
-  model.cursor.row = narrowToSingle(row);
-  model.cursor.column = narrowToSingle(column);
-  const std::int16_t consoleRow = roundToInt16(model.cursor.row);
-  const std::int16_t consoleColumn = roundToInt16(model.cursor.column);
-  console.placeConsoleCursor(consoleRow, consoleColumn);
+  model.cursor.row = narrowToSingle(row, kNarrowingTheRowOfACursorPosition);
+  model.cursor.column = narrowToSingle(column, kNarrowingTheColumnOfACursorPosition);
+  const std::int16_t consoleRow = roundToInt16(model.cursor.row, kRoundingTheRowOfACursorPosition);
+  const std::int16_t consoleColumn =
+      roundToInt16(model.cursor.column, kRoundingTheColumnOfACursorPosition);
+  console.placeConsoleCursor(consoleRow, consoleColumn, kACursorPositionOutsideTheConsole);
   model.lineEnds.cursorPlaced();
 }
 
 // Cursor forward by the value of its text, one column for 0 or less, with no upper bound.
 inline void moveCursorForward(double count, ScreenModel& model) {
   model.cursor.column =
-      narrowToSingle(static_cast<double>(model.cursor.column) + (count > 0 ? count : 1.0));
+      narrowToSingle(static_cast<double>(model.cursor.column) + (count > 0 ? count : 1.0),
+                     kMovingTheCursorForward);
 }
 
 }  // namespace tavik

@@ -9,24 +9,22 @@
 #include "ansi/control_sequence.h"
 #include "common/ascii.h"
 #include "services/numbers.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
 namespace {
 
-// A report's address names the line of the check that stopped the run, and
-// the checks below are the ones that pictures meet most: moving them changes
-// the addresses users have noted.
 // One glyph through every check in turn, for a cursor anywhere.
 void drawGlyph(char glyph, ScreenModel& model, Console& console) {
   // The row is rounded first, so that its failure is the one reported.
-  const std::int16_t row = roundToInt16(model.cursor.row);
-  const std::int16_t column = roundToInt16(model.cursor.column);
-  console.placeConsoleCursor(row, column);
-  console.setConsoleColors(model.pen.foreground, model.pen.background);
+  const std::int16_t row = roundToInt16(model.cursor.row, kRoundingTheRowOfAGlyph);
+  const std::int16_t column = roundToInt16(model.cursor.column, kRoundingTheColumnOfAGlyph);
+  console.placeConsoleCursor(row, column, kAGlyphPastTheLastColumn);
+  console.setConsoleColors(model.pen.foreground, model.pen.background, kColouringAGlyph);
   console.printText(std::string_view(&glyph, 1));
   model.putGlyph(static_cast<unsigned char>(glyph));
-  model.cursor.column = cursorColumnAfterGlyph(model.cursor.column);
+  model.cursor.column = cursorColumnAfterGlyph(model.cursor.column, kAdvancingPastAGlyph);
 }
 
 // One glyph as drawGlyph draws it, with the explanation of a stop: only a
@@ -54,7 +52,7 @@ constexpr char kEscapeChar = static_cast<char>(kEscape);
 int drawRun(int row, int column, PaddedText run, PackedPen pen, ScreenModel& model,
             Console& console) {
   const auto colors = static_cast<ColorByte>(pen);
-  console.setConsoleColors(foregroundOf(colors), backgroundOf(colors));
+  console.setConsoleColors(foregroundOf(colors), backgroundOf(colors), kColouringARunOfGlyphs);
   console.printGlyphsAt(row, column, kGridColumns, run);
   model.putGlyphs(row, column, run, colors);
   return columnAfter(column, run.size());

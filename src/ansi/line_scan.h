@@ -5,8 +5,8 @@
 
 #include "ansi/known_selections.h"
 #include "screen/screen_model.h"
-#include "services/byte_block.h"
 #include "services/console.h"
+#include "services/padded_text.h"
 
 namespace tavik {
 

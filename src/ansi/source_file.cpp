@@ -3,28 +3,31 @@
 #include <cstddef>
 
 #include "ansi/line_scan.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
 void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files) {
-  files.openForReading(name, kSourceFileNumber);
-  const std::size_t lineCount = files.countLines(kSourceFileNumber);
-  files.closeFile(kSourceFileNumber);
+  files.openForReading(name, kSourceFileNumber, kOpeningThePicture);
+  const std::size_t lineCount = files.countLines(kSourceFileNumber, kCountingThePictureLines);
+  files.closeFile(kSourceFileNumber, kClosingThePictureAfterCounting);
 
   // The second pass meets exactly the lines the first one counted, so it reads
   // without testing for the end; the file stays open for the writers' final close.
-  files.openForReading(name, kSourceFileNumber);
+  files.openForReading(name, kSourceFileNumber, kOpeningThePictureAgain);
   LineScanner scanner;
   PaddedBuffer spill;  // lines that do not lie whole in the read buffer
   std::size_t line = 0;
   try {
     for (; line < lineCount; ++line) {
-      const PaddedText text = files.readLine(kSourceFileNumber, spill);
+      const PaddedText text = files.readLine(kSourceFileNumber, spill, kReadingAPictureLine);
       scanner.scanLine(text, model, console);
       model.lineEnds.lineEnded(model.cursor);
       // An empty line changes nothing, nor does the line end after it, and
       // empty lines come in runs: the rest of a run is passed over at once.
-      if (text.empty()) line += files.passEmptyLines(kSourceFileNumber, lineCount - line - 1);
+      if (text.empty()) {
+        line += files.passEmptyLines(kSourceFileNumber, lineCount - line - 1, kPassingEmptyLines);
+      }
     }
   } catch (FatalStop& stop) {
     explain(stop, [&](StopContext& context) {

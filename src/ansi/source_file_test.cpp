@@ -10,6 +10,7 @@
 #include "support/scene.h"
 #include "support/scratch_dir.h"
 #include "support/stop_message.h"
+#include "support/test_site.h"
 
 namespace tavik {
 namespace {
@@ -43,7 +44,8 @@ TEST(InterpretSourceFile, ReadsEveryLineAndLeavesFileOpen) {
     EXPECT_TRUE(files.isOpen(kSourceFileNumber));
     // The second pass read exactly the counted lines: the file is at its end.
     PaddedBuffer spill;
-    EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill); }), kInputPastEndOfFile);
+    EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill, kTestSite); }),
+              kInputPastEndOfFile);
   }
 }
 

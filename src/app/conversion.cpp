@@ -4,6 +4,7 @@
 #include "app/run.h"
 #include "bbs/display_file.h"
 #include "bbs/work_file.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -16,7 +17,7 @@ class DiscardingByteSink final : public ByteSink {
   ~DiscardingByteSink() override { flush(); }
 
  private:
-  void pass(std::string_view) override {}
+  void writeOut(std::string_view) override {}
   char buffer_[256];
 };
 
@@ -24,7 +25,8 @@ class DiscardingByteSink final : public ByteSink {
 
 std::string convertPicture(TypedName name, ScreenModel& model, Console& console, TextFiles& files,
                            WorkFile workFile) {
-  console.setConsoleColors(model.pen.foreground, model.pen.background);
+  console.setConsoleColors(model.pen.foreground, model.pen.background,
+                           kColouringTheConsoleBeforeThePicture);
   console.clearConsole();
   interpretSourceFile(name, model, console, files);
   const std::string displayName =

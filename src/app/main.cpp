@@ -2,10 +2,12 @@
 
 #include <new>
 
+#include "app/memory_reserve.h"
 #include "app/run.h"
 #include "app/terminal.h"
 #include "services/console.h"
 #include "services/fatal_stop.h"
+#include "services/stop_sites.h"
 #include "services/text_files.h"
 
 int main(int argc, char** argv) {
@@ -17,13 +19,13 @@ int main(int argc, char** argv) {
   files.setStandardOutput(1);
   // Without memory even to report on the way, the report is made at once.
   if (!reserve.held()) {
-    return endWithReport(FatalStop{kOutOfStringSpace, CallSite::here()}, terminal, files);
+    return endWithReport(FatalStop{kOutOfStringSpace, kSettingMemoryAside}, terminal, files);
   }
   try {
     return runTavik(typedName(argc, argv), console, files, onStandardError(terminal));
   } catch (const FatalStop& stop) {
     return endWithReport(stop, terminal, files);
   } catch (const std::bad_alloc&) {
-    return endWithReport(FatalStop{kOutOfStringSpace, CallSite::here()}, terminal, files);
+    return endWithReport(FatalStop{kOutOfStringSpace, kRunningOutOfMemory}, terminal, files);
   }
 }

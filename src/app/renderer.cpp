@@ -208,8 +208,8 @@ void Renderer::moveTo(int row, int column) {
 }
 
 void Renderer::setAttributes(const ConsoleCell& shown) {
-  const Attributes wanted{shown.foreground % 16, baseColor(shown.background),
-                          shown.foreground >= 16};
+  const Attributes wanted{colorOfForeground(shown.foreground), baseColor(shown.background),
+                          blinks(shown.foreground)};
   std::string parameters;
   const auto add = [&parameters](int value) {
     if (!parameters.empty()) parameters += ';';

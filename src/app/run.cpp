@@ -1,7 +1,7 @@
 #include "app/run.h"
 
-#include <cstdlib>
-#include <new>
+#include <string>
+#include <vector>
 
 #include "app/conversion.h"
 #include "app/terminal.h"
@@ -10,6 +10,7 @@
 #include "common/ascii.h"
 #include "screen/screen_model.h"
 #include "services/numbers.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -30,29 +31,17 @@ constexpr std::string_view kUsageText[] = {
 // beyond 16 bits) must not turn a finished conversion into a failure: "Done."
 // then goes to the last row.
 void showDone(const ScreenModel& model, Console& console) {
-  console.setTextWindow(1, kGridRows);
+  console.setTextWindow(1, kGridRows, kSettingTheWindowForDone);
   const bool fits = fitsInt16(model.cursor.row) && fitsInt16(model.cursor.column);
-  const int row = fits ? roundToInt16(model.cursor.row) : 0;
-  const int column = fits ? roundToInt16(model.cursor.column) : 0;
+  const int row = fits ? roundToInt16(model.cursor.row, kRoundingTheRowForDone) : 0;
+  const int column = fits ? roundToInt16(model.cursor.column, kRoundingTheColumnForDone) : 0;
   if (fits && console.acceptsCursorAt(row, column)) {
-    console.placeConsoleCursor(row, column);
+    console.placeConsoleCursor(row, column, kPlacingDoneAtTheCursor);
   } else {
-    console.placeConsoleCursor(kConsoleRows, 1);
+    console.placeConsoleCursor(kConsoleRows, 1, kPlacingDoneOnTheLastRow);
   }
-  console.setConsoleColors(kLightCyan, kBlack);
+  console.setConsoleColors(kLightCyan, kBlack, kColouringDone);
   console.printLine("Done.");
-}
-
-// The reserve of the MemoryReserve alive, for the new-handler, which can reach
-// nothing else.
-void* memoryReserve = nullptr;
-constexpr std::size_t kReserveSize = 64 * 1024;
-
-void giveBackTheReserve() {
-  std::free(memoryReserve);
-  memoryReserve = nullptr;
-  std::set_new_handler(nullptr);
-  throw std::bad_alloc();
 }
 
 // Standard output into the picture, the work file or the display file would
@@ -60,27 +49,16 @@ void giveBackTheReserve() {
 void refuseOutputIntoTheFiles(std::string_view typedName, std::string_view text,
                               const TextFiles& files) {
   if (!files.standardOutputIsAFile()) return;
-  const std::string picture = files.refuseStandardOutputAt(TypedName{typedName, text}, false);
-  files.refuseStandardOutputAt(kWorkFileName, true);
+  const std::string picture = files.refuseStandardOutputAt(
+      TypedName{typedName, text}, Access::kRead, kStandardOutputAsThePicture);
+  files.refuseStandardOutputAt(kWorkFileName, Access::kWrite, kStandardOutputAsTheWorkFile);
   if (!picture.empty()) {
-    files.refuseStandardOutputAt(displayFileBeside(picture, displayFileName(text)), true);
+    files.refuseStandardOutputAt(displayFileBeside(picture, displayFileName(text)), Access::kWrite,
+                                 kStandardOutputAsTheDisplayFile);
   }
 }
 
 }  // namespace
-
-MemoryReserve::MemoryReserve() {
-  memoryReserve = std::malloc(kReserveSize);
-  if (memoryReserve != nullptr) std::set_new_handler(giveBackTheReserve);
-}
-
-bool MemoryReserve::held() const { return memoryReserve != nullptr; }
-
-MemoryReserve::~MemoryReserve() {
-  std::set_new_handler(nullptr);
-  std::free(memoryReserve);
-  memoryReserve = nullptr;
-}
 
 std::string typedName(int argc, const char* const* argv) {
   std::string tail;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "services/console.h"
 #include "common/exit_status.h"
+#include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/text_files.h"
 
@@ -21,9 +21,6 @@ std::string typedName(int argc, const char* const* argv);
 
 // The typed name with letters a-z in upper case. Never split again.
 std::string commandText(std::string_view typedName);
-inline std::string commandText(int argc, const char* const* argv) {
-  return commandText(typedName(argc, argv));
-}
 
 // Whether the last four characters of `commandText` are ".ANS".
 bool passesArgumentCheck(std::string_view commandText);
@@ -49,20 +46,6 @@ DiagnosticLines onStandardError(Terminal& terminal);
 // with FatalStop.
 int runTavik(std::string_view typedName, Console& console, TextFiles& files,
              const DiagnosticLines& warn = {});
-
-// Memory set aside for the end of a run that runs out of it. While one
-// exists, an allocation that fails gives it back before std::bad_alloc is
-// thrown, so that the exception, the unwinding and the fatal report "Out of
-// string space" find room. One at a time.
-class MemoryReserve {
- public:
-  MemoryReserve();
-  ~MemoryReserve();
-  MemoryReserve(const MemoryReserve&) = delete;
-  MemoryReserve& operator=(const MemoryReserve&) = delete;
-  // False when there was no memory for it: the run cannot go on.
-  bool held() const;
-};
 
 // The end of a stopped run: the terminal brought up to date, the fatal report on
 // standard output and its explanation on standard error, every file closed,

@@ -12,10 +12,11 @@
 namespace tavik {
 namespace {
 
+// The command text of a run given `words` as its arguments.
 std::string textOf(const std::vector<std::string>& words) {
   std::vector<const char*> argv{"tavik"};
   for (const auto& word : words) argv.push_back(word.c_str());
-  return commandText(static_cast<int>(argv.size()), argv.data());
+  return commandText(typedName(static_cast<int>(argv.size()), argv.data()));
 }
 
 TEST(CommandText, JoinsWordsSkipsLeadingBlanksAndUpperCases) {

@@ -131,9 +131,9 @@ Renderer rendererFor(ByteSink& out, bool outputIsTerminal) {
 
 }  // namespace
 
-void FdStream::pass(std::string_view bytes) { writeAll(fd_, bytes.data(), bytes.size()); }
+void FdStream::writeOut(std::string_view bytes) { writeAll(fd_, bytes.data(), bytes.size()); }
 
-void Terminal::ScreenOutput::pass(std::string_view bytes) {
+void Terminal::ScreenOutput::writeOut(std::string_view bytes) {
   // Before the bytes go out, so that a signal in the middle of them finds the
   // restore that covers them.
   if (renderer != nullptr) publishRestore(renderer->restoreSequence());

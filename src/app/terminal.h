@@ -23,7 +23,7 @@ class FdStream final : public ByteSink {
   ~FdStream() override { flush(); }
 
  private:
-  void pass(std::string_view bytes) override;
+  void writeOut(std::string_view bytes) override;
   int fd_;
   char buffer_[64 * 1024];  // filled before it is read
 };
@@ -69,7 +69,7 @@ class Terminal {
     const Renderer* renderer = nullptr;
 
    private:
-    void pass(std::string_view bytes) override;
+    void writeOut(std::string_view bytes) override;
   };
 
   bool inputIsTerminal_;

@@ -1,6 +1,7 @@
 #include "bbs/display_file.h"
 
 #include "common/board_codes.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -56,12 +57,14 @@ std::string displayLine(std::string_view rowText) {
 std::string writeDisplayFile(std::string_view displayFileName, const RowTexts& rows,
                              TextFiles& files) {
   const int last = lastContentRow(rows);
-  files.openForWriting(withoutSurroundingSpaces(displayFileName), kDisplayFileNumber);
+  files.openForWriting(withoutSurroundingSpaces(displayFileName), kDisplayFileNumber,
+                       TextFiles::Writing::kWhole, kOpeningTheDisplayFile);
   std::string written = files.pathFound(kDisplayFileNumber);
   for (int row = 1; row <= last; ++row) {
-    files.writeLine(kDisplayFileNumber, displayLine(rows[static_cast<std::size_t>(row - 1)]));
+    files.writeLine(kDisplayFileNumber, displayLine(rows[static_cast<std::size_t>(row - 1)]),
+                    kWritingTheDisplayFile);
   }
-  files.closeAllFiles();
+  files.closeAllFiles(kClosingTheDisplayFileAndThePicture);
   return written;
 }
 

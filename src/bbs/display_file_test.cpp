@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/scratch_dir.h"
+#include "support/test_site.h"
 
 namespace tavik {
 namespace {
@@ -132,7 +133,7 @@ TEST(WriteDisplayFile, ClosesEveryOpenFile) {
   ScratchDir dir;
   dir.write("PIC.ANS", "x\r\n");
   TextFiles files;
-  files.openForReading("PIC.ANS", kSourceFileNumber);
+  files.openForReading("PIC.ANS", kSourceFileNumber, kTestSite);
   writeDisplayFile("PIC.BBS", untouchedRows(), files);
   EXPECT_FALSE(files.isOpen(kSourceFileNumber));
   EXPECT_FALSE(files.isOpen(kDisplayFileNumber));

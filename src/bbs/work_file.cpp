@@ -2,6 +2,7 @@
 
 #include "bbs/color_code.h"
 #include "common/board_codes.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -39,11 +40,13 @@ RowTexts rowTexts(const ScreenModel& model) {
 }
 
 RowTexts writeWorkFile(const ScreenModel& model, Console& console, TextFiles& files) {
-  files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::Writing::kOver);
-  console.placeConsoleCursor(kRowBelowGrid, kWritingCursorColumn);
+  files.openForWriting(kWorkFileName, kWorkFileNumber, TextFiles::Writing::kOver,
+                       kOpeningTheWorkFile);
+  console.placeConsoleCursor(kRowBelowGrid, kWritingCursorColumn,
+                             kPlacingTheCursorWhileTheFilesAreWritten);
   RowTexts rows = rowTexts(model);
-  for (const std::string& text : rows) files.writeLine(kWorkFileNumber, text);
-  files.closeFile(kWorkFileNumber);
+  for (const std::string& text : rows) files.writeLine(kWorkFileNumber, text, kWritingTheWorkFile);
+  files.closeFile(kWorkFileNumber, kClosingTheWorkFile);
   return rows;
 }
 

@@ -1,6 +1,7 @@
 #include "screen/screen_model.h"
 
 #include "services/numbers.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -14,8 +15,8 @@ void ScreenModel::reset() {
 }
 
 void ScreenModel::putGlyph(unsigned char glyph) {
-  const int row = roundToInt16(cursor.row);
-  const int column = roundToInt16(cursor.column);
+  const int row = roundToInt16(cursor.row, kRoundingTheRowOfAStoredGlyph);
+  const int column = roundToInt16(cursor.column, kRoundingTheColumnOfAStoredGlyph);
   lineEnds.glyphDrawn();
   if (row < 1 || row > kGridRows || column < 1 || column > kGridColumns) return;
   const std::size_t at = offset(row, column);

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "services/byte_block.h"
-#include "services/console.h"
 #include "common/grid_size.h"
-#include "services/numbers.h"
 #include "common/pc_text.h"
+#include "services/byte_block.h"
+#include "services/column_after.h"
+#include "services/numbers.h"
+#include "services/padded_text.h"
+#include "services/stop_sites.h"
 
 namespace tavik {
 
@@ -49,8 +51,8 @@ constexpr int columnAfter(int column, std::size_t count) {
 // The cursor's column after one glyph drawn from `column`, any real: one
 // more, narrowed to single precision (which stops as narrowToSingle does),
 // held at 79.
-inline float cursorColumnAfterGlyph(float column) {
-  const float next = narrowToSingle(static_cast<double>(column) + 1.0);
+inline float cursorColumnAfterGlyph(float column, StopSite site) {
+  const float next = narrowToSingle(static_cast<double>(column) + 1.0, site);
   return next > static_cast<float>(kGridColumns) ? static_cast<float>(kGridColumns) : next;
 }
 
@@ -87,7 +89,7 @@ class LineEndLayout {
   // Rounded once, as the glyph's row was; a row beyond 16 bits takes no glyph.
   void noteGlyphsAfterLineEnd() {
     if (drawn_ && lineEndedAfterGlyphs_ && firstRow_ == 0 && fitsInt16(rowAtLineEnd_)) {
-      firstRow_ = roundToInt16(rowAtLineEnd_);
+      firstRow_ = roundToInt16(rowAtLineEnd_, kRoundingTheRowOfGlyphsAfterALineEnd);
     }
   }
   bool drawn_ = false;                 // since the last line end or cursor position

@@ -97,12 +97,6 @@ TEST(ByteBlock, CountsAndCopiesPassOverOneValue) {
       EXPECT_EQ(out.substr(0, copied), kept);
     }
   }
-  // A buffer appends what it keeps after what it holds.
-  PaddedBuffer buffer;
-  buffer.clear();
-  buffer.append("XY", 2);
-  EXPECT_EQ(buffer.appendWithout(text.data(), text.data() + 33, '\0'), 16u);
-  EXPECT_EQ(buffer.pad().view(), "XYabcdefghijklmnop");
 }
 
 TEST(ByteBlock, FindsTheLowestBit) {

@@ -1,7 +1,8 @@
 #pragma once
 // A destination for bytes, such as redirected standard output, with a buffer
 // that writers fill in place: reserve room, write into it, commit what was
-// written. The bytes are passed on in order, when the buffer is full and on flush.
+// written. The bytes are written out in order, when the buffer is full and on
+// flush.
 
 #include <cstddef>
 #include <cstring>
@@ -28,7 +29,7 @@ class ByteSink {
     if (bytes.size() > static_cast<std::size_t>(end_ - next_)) {
       flush();
       if (bytes.size() > capacity()) {
-        pass(bytes);
+        writeOut(bytes);
         return;
       }
     }
@@ -36,25 +37,26 @@ class ByteSink {
     next_ += bytes.size();
   }
 
-  // Passes on every byte written so far.
+  // Writes out every byte written so far.
   void flush() {
     if (next_ == begin_) return;
     const std::string_view bytes(begin_, static_cast<std::size_t>(next_ - begin_));
     next_ = begin_;
-    pass(bytes);
+    writeOut(bytes);
   }
 
   std::size_t capacity() const { return static_cast<std::size_t>(end_ - begin_); }
 
  protected:
   // `buffer` of `capacity` bytes is the derived class's own; with a capacity of
-  // 0 every write is passed on at once, and nothing may be reserved. A derived
+  // 0 every write is written out at once, and nothing may be reserved. A derived
   // class flushes in its destructor.
   ByteSink(char* buffer, std::size_t capacity)
       : begin_(buffer), next_(buffer), end_(buffer + capacity) {}
 
-  // Where the bytes go, in the order they were written.
-  virtual void pass(std::string_view bytes) = 0;
+  // Writes `bytes` out to where the sink's bytes go, in the order they were
+  // written.
+  virtual void writeOut(std::string_view bytes) = 0;
 
  private:
   char* begin_;

@@ -31,7 +31,7 @@ void Console::clearConsole() {
   moveCursor(windowTop_, 1);
 }
 
-void Console::setTextWindow(int top, int bottom, CallSite site) {
+void Console::setTextWindow(int top, int bottom, StopSite site) {
   if (top < 1 || top > bottom || bottom > kConsoleRows) fatalStop(kIllegalFunctionCall, site);
   windowTop_ = top;
   windowBottom_ = bottom;

@@ -11,22 +11,27 @@
 #include <optional>
 #include <string_view>
 
-#include "services/byte_block.h"
+#include "common/pc_text.h"
 #include "services/byte_sink.h"
+#include "services/column_after.h"
+#include "services/console_size.h"
 #include "services/console_stream.h"
 #include "services/fatal_stop.h"
-#include "common/pc_text.h"
+#include "services/padded_text.h"
 
 namespace tavik {
 
-inline constexpr int kConsoleRows = 25;
-inline constexpr int kConsoleColumns = 80;
+// A console foreground is a colour 0-15, with kBlinking added when it blinks:
+// 0-31. A background is a colour 0-15, shown as its base colour.
+inline constexpr int kBlinking = 16;
+inline constexpr int kLastConsoleForeground = kWhite + kBlinking;
+constexpr int colorOfForeground(int foreground) { return foreground % kBlinking; }
+constexpr bool blinks(int foreground) { return foreground >= kBlinking; }
 
 // One character cell as the console shows it.
 struct ConsoleCell {
-  unsigned char byte = ' ';  // shown as its code page 437 glyph
-  // 0-31: colour foreground % 16, blinking from 16 on
-  std::uint8_t foreground = kDefaultForeground;
+  unsigned char byte = ' ';                      // shown as its code page 437 glyph
+  std::uint8_t foreground = kDefaultForeground;  // 0-31, with its blinking
   std::uint8_t background = kDefaultBackground;  // 0-15: shown as colour background % 8
   friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
 };
@@ -91,13 +96,6 @@ class NullConsoleSink final : public ConsoleSink {
   void beep() override {}
 };
 
-// The column after `count` glyphs drawn along a row from `column` (at most
-// `lastColumn`): each advances it by one, and it then holds at `lastColumn`.
-constexpr int columnAfter(int column, std::size_t count, int lastColumn) {
-  const std::int64_t next = column + static_cast<std::int64_t>(count);
-  return next < lastColumn ? static_cast<int>(next) : lastColumn;
-}
-
 // Every row, column and colour arrives as an integer that the caller rounded with
 // roundToInt16 (which stops with "Overflow" first); a value outside the accepted
 // range stops the run with "Illegal function call" before anything changes.
@@ -113,15 +111,16 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Accepts foreground 0-31 and background 0-15.
-  void setConsoleColors(int foreground, int background, CallSite site = CallSite::here()) {
-    if (static_cast<unsigned>(foreground) > 31 || static_cast<unsigned>(background) > 15) {
+  void setConsoleColors(int foreground, int background, StopSite site) {
+    if (static_cast<unsigned>(foreground) > kLastConsoleForeground ||
+        static_cast<unsigned>(background) > kWhite) {
       fatalStop(kIllegalFunctionCall, site);
     }
     foreground_ = foreground;
     background_ = background;
   }
   // Accepts a row of the text window or row 25, and a column 1-80.
-  void placeConsoleCursor(int row, int column, CallSite site = CallSite::here()) {
+  void placeConsoleCursor(int row, int column, StopSite site) {
     if (!acceptsCursorAt(row, column)) fatalStop(kIllegalFunctionCall, site);
     moveCursor(row, column);
   }
@@ -129,7 +128,7 @@ class Console {
   // window's top row, column 1.
   void clearConsole();
   // Accepts 1 <= top <= bottom <= 25; cursor to row top, column 1.
-  void setTextWindow(int top, int bottom, CallSite site = CallSite::here());
+  void setTextWindow(int top, int bottom, StopSite site);
   // Prints by the fitting rule and the print rules; the cursor stays after the text.
   // Redirected: the bytes go to the stream as they are, each CR or LF as CR LF,
   // after a CR LF of its own when the text would pass column 80 of the stream's line.
@@ -180,7 +179,7 @@ class Console {
   int foreground_ = kDefaultForeground;
   int background_ = kDefaultBackground;
   int windowTop_ = 1;
-  int windowBottom_ = 24;
+  int windowBottom_ = kDefaultWindowBottom;
 
   void printGlyphsInTurn(int row, int column, int lastColumn, PaddedText glyphs);
   void printCharacter(unsigned char c);

@@ -8,6 +8,8 @@
 
 #include "services/byte_block.h"
 #include "services/byte_sink.h"
+#include "services/console_size.h"
+#include "services/padded_text.h"
 
 namespace tavik {
 
@@ -33,7 +35,7 @@ class ConsoleStream {
   }
 
  private:
-  static constexpr std::size_t kLineLength = 80;
+  static constexpr std::size_t kLineLength = kConsoleColumns;
 
   // The characters the line still takes.
   std::size_t room() const { return column_ <= kLineLength ? kLineLength + 1 - column_ : 0; }

@@ -11,6 +11,7 @@
 
 #include "support/recording_sink.h"
 #include "support/stop_message.h"
+#include "support/test_site.h"
 #include "support/usage_text.h"
 
 namespace tavik {
@@ -46,10 +47,11 @@ TEST(Console, AcceptsRowsOfTheWindowAndTheLastRow) {
                  std::to_string(c.column));
     NullConsoleSink sink;
     Console console{sink};
-    if (c.windowTo23) console.setTextWindow(1, 23);
-    console.placeConsoleCursor(2, 3);
+    if (c.windowTo23) console.setTextWindow(1, 23, kTestSite);
+    console.placeConsoleCursor(2, 3, kTestSite);
     EXPECT_EQ(console.acceptsCursorAt(c.row, c.column), c.accepted);
-    const std::string stop = stopMessage([&] { console.placeConsoleCursor(c.row, c.column); });
+    const std::string stop =
+        stopMessage([&] { console.placeConsoleCursor(c.row, c.column, kTestSite); });
     if (c.accepted) {
       EXPECT_EQ(stop, "no stop");
       EXPECT_EQ(console.cursorRow(), c.row);
@@ -74,7 +76,7 @@ TEST(Console, AcceptsForegroundTo31AndBackgroundTo15) {
     RecordingSink sink;
     Console console{sink};
     const std::string stop =
-        stopMessage([&] { console.setConsoleColors(c.foreground, c.background); });
+        stopMessage([&] { console.setConsoleColors(c.foreground, c.background, kTestSite); });
     EXPECT_EQ(stop, c.accepted ? "no stop" : kIllegalFunctionCall);
     EXPECT_EQ(console.foreground(), c.accepted ? c.foreground : 7);
     EXPECT_EQ(console.background(), c.accepted ? c.background : 0);
@@ -93,8 +95,9 @@ TEST(Console, TextWindowNeedsOrderedRowsWithinTheScreen) {
     SCOPED_TRACE(std::to_string(c.top) + "-" + std::to_string(c.bottom));
     NullConsoleSink sink;
     Console console{sink};
-    console.placeConsoleCursor(10, 10);
-    const std::string stop = stopMessage([&] { console.setTextWindow(c.top, c.bottom); });
+    console.placeConsoleCursor(10, 10, kTestSite);
+    const std::string stop =
+        stopMessage([&] { console.setTextWindow(c.top, c.bottom, kTestSite); });
     EXPECT_EQ(stop, c.accepted ? "no stop" : kIllegalFunctionCall);
     EXPECT_EQ(console.windowTop(), c.accepted ? c.top : 1);
     EXPECT_EQ(console.windowBottom(), c.accepted ? c.bottom : 24);
@@ -106,27 +109,20 @@ TEST(Console, TextWindowNeedsOrderedRowsWithinTheScreen) {
 TEST(Console, RefusalCarriesTheCallersSite) {
   NullConsoleSink sink;
   Console console{sink};
-  const CallSite site{"caller.cpp", 42};
   for (const auto& refuse :
-       std::vector<std::function<void()>>{[&] { console.setConsoleColors(32, 0, site); },
-                                          [&] { console.placeConsoleCursor(0, 1, site); },
-                                          [&] { console.setTextWindow(2, 1, site); }}) {
-    try {
-      refuse();
-      ADD_FAILURE() << "no stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.message, kIllegalFunctionCall);
-      EXPECT_STREQ(stop.site.file, "caller.cpp");
-      EXPECT_EQ(stop.site.line, 42);
-    }
+       std::vector<std::function<void()>>{[&] { console.setConsoleColors(32, 0, kTestSite); },
+                                          [&] { console.placeConsoleCursor(0, 1, kTestSite); },
+                                          [&] { console.setTextWindow(2, 1, kTestSite); }}) {
+    EXPECT_EQ(stopMessage(refuse), kIllegalFunctionCall);
+    EXPECT_EQ(stopSiteName(refuse), kTestSite.name);
   }
 }
 
 TEST(Console, GlyphGoesUnderTheCursorInTheCurrentColours) {
   RecordingSink sink;
   Console console{sink};
-  console.placeConsoleCursor(3, 10);
-  console.setConsoleColors(30, 9);
+  console.placeConsoleCursor(3, 10, kTestSite);
+  console.setConsoleColors(30, 9, kTestSite);
   console.printText("A");
   EXPECT_EQ(console.cellAt(3, 10), (ConsoleCell{'A', 30, 9}));
   EXPECT_EQ(sink.events, (Events{"cursor 3 10", "cell 3 10 65 30 9", "cursor 3 11"}));
@@ -137,7 +133,7 @@ TEST(Console, ControlCodesWithoutAnActionAreGlyphs) {
     SCOPED_TRACE(code);
     NullConsoleSink sink;
     Console console{sink};
-    console.placeConsoleCursor(4, 4);
+    console.placeConsoleCursor(4, 4, kTestSite);
     console.printText(std::string(1, static_cast<char>(code)));
     EXPECT_EQ(console.cellAt(4, 4).byte, code);
     EXPECT_EQ(console.cursorColumn(), 5);  // 8 does not move back either
@@ -147,7 +143,7 @@ TEST(Console, ControlCodesWithoutAnActionAreGlyphs) {
 TEST(Console, BeepChangesNothing) {
   RecordingSink sink;
   Console console{sink};
-  console.placeConsoleCursor(4, 4);
+  console.placeConsoleCursor(4, 4, kTestSite);
   sink.events.clear();
   console.printText("\a");
   EXPECT_EQ(sink.events, Events{"beep"});
@@ -166,8 +162,8 @@ TEST(Console, TabWritesBlanksToTheNextStop) {
     SCOPED_TRACE(c.column);
     RecordingSink sink;
     Console console{sink};
-    console.placeConsoleCursor(5, c.column);
-    console.setConsoleColors(1, 2);
+    console.placeConsoleCursor(5, c.column, kTestSite);
+    console.setConsoleColors(1, 2, kTestSite);
     sink.events.clear();
     console.printText("\t");
     int written = 0;
@@ -182,7 +178,7 @@ TEST(Console, TabWritesBlanksToTheNextStop) {
 TEST(Console, WriteAfterColumn80WrapsAndScrollsOnTheWindowBottom) {
   RecordingSink sink;
   Console console{sink};
-  console.placeConsoleCursor(5, 80);
+  console.placeConsoleCursor(5, 80, kTestSite);
   console.printText("A");
   EXPECT_EQ(console.cursorColumn(), 81);
   console.printText("B");
@@ -190,7 +186,7 @@ TEST(Console, WriteAfterColumn80WrapsAndScrollsOnTheWindowBottom) {
   EXPECT_EQ(console.cursorRow(), 6);
   EXPECT_EQ(console.cursorColumn(), 2);
 
-  console.placeConsoleCursor(24, 80);
+  console.placeConsoleCursor(24, 80, kTestSite);
   sink.events.clear();
   console.printText("C");
   console.printText("D");
@@ -213,7 +209,7 @@ TEST(Console, TextThatDoesNotFitStartsOnTheNextRow) {
     SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.column));
     NullConsoleSink sink;
     Console console{sink};
-    console.placeConsoleCursor(3, c.column);
+    console.placeConsoleCursor(3, c.column, kTestSite);
     console.printText(c.text);
     if (c.text.empty()) {
       EXPECT_EQ(console.cursorRow(), 3);
@@ -227,7 +223,7 @@ TEST(Console, TextThatDoesNotFitStartsOnTheNextRow) {
   // A long text from column 1 is not moved; it wraps where it reaches column 81.
   NullConsoleSink sink;
   Console console{sink};
-  console.placeConsoleCursor(3, 1);
+  console.placeConsoleCursor(3, 1, kTestSite);
   console.printText(std::string(85, 'z'));
   EXPECT_EQ(rowText(console, 3), std::string(80, 'z'));
   EXPECT_EQ(rowText(console, 4, 1, 6), "zzzzz ");
@@ -236,7 +232,7 @@ TEST(Console, TextThatDoesNotFitStartsOnTheNextRow) {
 TEST(Console, DoneWrapsToTheNextRowAndBreaksTheLine) {
   NullConsoleSink sink;
   Console console{sink};
-  console.placeConsoleCursor(5, 77);
+  console.placeConsoleCursor(5, 77, kTestSite);
   console.printLine("Done.");
   EXPECT_EQ(rowText(console, 5), blanks(80));
   EXPECT_EQ(rowText(console, 6, 1, 6), "Done. ");
@@ -247,14 +243,14 @@ TEST(Console, DoneWrapsToTheNextRowAndBreaksTheLine) {
 TEST(Console, LineBreakOnTheWindowBottomScrollsOnlyTheWindow) {
   RecordingSink sink;
   Console console{sink};
-  console.placeConsoleCursor(24, 1);
+  console.placeConsoleCursor(24, 1, kTestSite);
   console.printText("keep");
-  console.placeConsoleCursor(25, 1);
+  console.placeConsoleCursor(25, 1, kTestSite);
   console.printText("last");
-  console.setTextWindow(1, 23);
-  console.placeConsoleCursor(1, 1);
+  console.setTextWindow(1, 23, kTestSite);
+  console.placeConsoleCursor(1, 1, kTestSite);
   console.printText("lost");
-  console.placeConsoleCursor(23, 1);
+  console.placeConsoleCursor(23, 1, kTestSite);
   sink.events.clear();
   console.printLine("Done.");
   EXPECT_EQ(sink.events.at(sink.events.size() - 2), "scroll 1 23 7 0");
@@ -271,10 +267,10 @@ TEST(Console, LineBreakFromTheLastRowScrollsIntoTheWindowBottom) {
     SCOPED_TRACE(bottom);
     RecordingSink sink;
     Console console{sink};
-    console.setTextWindow(1, bottom);
-    console.placeConsoleCursor(bottom, 1);
+    console.setTextWindow(1, bottom, kTestSite);
+    console.placeConsoleCursor(bottom, 1, kTestSite);
     console.printText("up");
-    console.placeConsoleCursor(25, 1);
+    console.placeConsoleCursor(25, 1, kTestSite);
     console.printText("A\nB");
     EXPECT_EQ(rowText(console, bottom - 1, 1, 2), "up");
     EXPECT_EQ(rowText(console, bottom, 1, 2), "B ");
@@ -287,7 +283,7 @@ TEST(Console, LineBreakFromTheLastRowScrollsIntoTheWindowBottom) {
 TEST(Console, CarriageReturnAndLineFeedEachBreakTheLine) {
   NullConsoleSink sink;
   Console console{sink};
-  console.placeConsoleCursor(2, 5);
+  console.placeConsoleCursor(2, 5, kTestSite);
   console.printText("a\rb\nc\r\nd");
   EXPECT_EQ(console.cellAt(2, 5).byte, 'a');
   EXPECT_EQ(console.cellAt(3, 1).byte, 'b');
@@ -300,10 +296,10 @@ TEST(Console, ClearBlanksWindowAndLastRowInTheCurrentColours) {
   RecordingSink sink;
   Console console{sink};
   for (int row = 1; row <= kConsoleRows; ++row) {
-    console.placeConsoleCursor(row, 80);
+    console.placeConsoleCursor(row, 80, kTestSite);
     console.printText("#");
   }
-  console.setConsoleColors(7, 4);
+  console.setConsoleColors(7, 4, kTestSite);
   sink.events.clear();
   console.clearConsole();
   EXPECT_EQ(sink.events, (Events{"clear 1 25 7 4", "cursor 1 1"}));
@@ -311,10 +307,10 @@ TEST(Console, ClearBlanksWindowAndLastRowInTheCurrentColours) {
     EXPECT_EQ(console.cellAt(row, 80), (ConsoleCell{' ', 7, 4})) << row;
   }
 
-  console.placeConsoleCursor(24, 1);
+  console.placeConsoleCursor(24, 1, kTestSite);
   console.printText("#");
-  console.setTextWindow(3, 23);
-  console.placeConsoleCursor(3, 5);
+  console.setTextWindow(3, 23, kTestSite);
+  console.placeConsoleCursor(3, 5, kTestSite);
   sink.events.clear();
   console.printText("\f");  // the same as clearConsole
   EXPECT_EQ(sink.events, (Events{"clear 3 23 7 4", "clear 25 25 7 4", "cursor 3 1"}));
@@ -356,9 +352,9 @@ TEST(Console, CursorCodesMoveInsideTheWindow) {
     SCOPED_TRACE(c.name);
     RecordingSink sink;
     Console console{sink};
-    console.setTextWindow(2, 23);
+    console.setTextWindow(2, 23, kTestSite);
     const bool pending = c.column == 81;
-    console.placeConsoleCursor(c.row, pending ? 1 : c.column);
+    console.placeConsoleCursor(c.row, pending ? 1 : c.column, kTestSite);
     sink.events.clear();
     // A one-character text at column 81 would be moved to the next row by the
     // fitting rule, so the pending column is reached inside the text.
@@ -377,7 +373,7 @@ TEST(Console, CursorCodesMoveInsideTheWindow) {
 TEST(Console, NumberLineIsTheNumberTextABlankAndALineBreak) {
   NullConsoleSink sink;
   Console console{sink};
-  console.placeConsoleCursor(1, 1);
+  console.placeConsoleCursor(1, 1, kTestSite);
   console.printNumberLine(7);
   console.printNumberLine(-0.5);
   EXPECT_EQ(rowText(console, 1, 1, 4), " 7  ");
@@ -433,15 +429,15 @@ TEST(Console, GlyphRunActsAsEachGlyphPlacedAndPrinted) {
       Console shown{sink};
       Console redirected{out};
       Console& console = c.redirected ? redirected : shown;
-      console.setConsoleColors(14, 1);
+      console.setConsoleColors(14, 1, kTestSite);
       console.printText(c.before);
       PaddedBuffer glyphs;
       if (asRun) {
         console.printGlyphsAt(c.row, c.column, c.lastColumn, glyphs.hold(c.glyphs));
       } else {
         for (std::size_t index = 0; index < c.glyphs.size(); ++index) {
-          console.placeConsoleCursor(c.row,
-                                     std::min(c.column + static_cast<int>(index), c.lastColumn));
+          console.placeConsoleCursor(
+              c.row, std::min(c.column + static_cast<int>(index), c.lastColumn), kTestSite);
           console.printText(c.glyphs.substr(index, 1));
         }
       }
@@ -488,7 +484,7 @@ TEST(RedirectedConsole, FittingRuleCountsTheStreamsColumn) {
     SCOPED_TRACE(c.name);
     StringByteSink out;
     Console console{out};
-    console.placeConsoleCursor(3, 3);
+    console.placeConsoleCursor(3, 3, kTestSite);
     for (const auto& text : c.texts) console.printText(text);
     EXPECT_EQ(out.bytes(), c.bytes);
     EXPECT_EQ(console.cursorRow(), 3);
@@ -507,11 +503,12 @@ TEST(RedirectedConsole, NumberLineGoesToTheStream) {
 TEST(RedirectedConsole, PlacementColoursAndWindowStillChangeTheModel) {
   StringByteSink out;
   Console console{out};
-  console.setTextWindow(1, 23);
-  EXPECT_EQ(stopMessage([&] { console.placeConsoleCursor(24, 1); }), kIllegalFunctionCall);
-  console.placeConsoleCursor(25, 1);
+  console.setTextWindow(1, 23, kTestSite);
+  EXPECT_EQ(stopMessage([&] { console.placeConsoleCursor(24, 1, kTestSite); }),
+            kIllegalFunctionCall);
+  console.placeConsoleCursor(25, 1, kTestSite);
   EXPECT_EQ(console.cursorRow(), 25);
-  console.setConsoleColors(11, 0);
+  console.setConsoleColors(11, 0, kTestSite);
   console.clearConsole();
   EXPECT_EQ(console.foreground(), 11);
   EXPECT_EQ(console.cursorRow(), 1);

@@ -7,9 +7,9 @@
 
 namespace tavik {
 
-void fatalStop(std::string_view message, CallSite site) { throw FatalStop{message, site}; }
+void fatalStop(std::string_view message, StopSite site) { throw FatalStop{message, site}; }
 
-void fatalStop(std::string_view message, StopContext context, CallSite site) {
+void fatalStop(std::string_view message, StopContext context, StopSite site) {
   throw FatalStop{message, site, std::move(context)};
 }
 
@@ -76,21 +76,13 @@ void appendHex4(FixedText<kCapacity>& out, std::uint32_t value) {
 
 }  // namespace
 
-FixedText<9> reportAddress(CallSite site) {
-  std::string_view path = site.file != nullptr ? site.file : "";
-  const auto slash = path.find_last_of('/');
-  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  // FNV-1a over the base name, folded to 16 bits.
-  std::uint32_t hash = 2166136261u;
-  for (const char c : path) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  FixedText<9> address;
-  appendHex4(address, (hash >> 16) ^ (hash & 0xFFFFu));
-  address.append(":");
-  appendHex4(address, static_cast<std::uint32_t>(site.line));
-  return address;
+FixedText<9> reportAddress(StopSite site) {
+  const std::uint32_t address = addressOf(site);
+  FixedText<9> text;
+  appendHex4(text, address >> 16);
+  text.append(":");
+  appendHex4(text, address & 0xFFFFu);
+  return text;
 }
 
 FixedText<96> fatalReport(const FatalStop& stop) {

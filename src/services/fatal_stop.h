@@ -3,6 +3,7 @@
 // unwinds to main; main writes the fatal report, closes the files and exits 1.
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
@@ -10,25 +11,33 @@
 
 namespace tavik {
 
-// The place in the program's source whose operation failed; the report's address
-// is made from it. Default arguments take the caller's file and line.
-struct CallSite {  // clang 14 + libstdc++ 12 lack std::source_location
-  const char* file;
-  int line;
-  static constexpr CallSite here(const char* f = __builtin_FILE(), int l = __builtin_LINE()) {
-    return {f, l};
-  }
+// A check that can stop the run. Its name is unique in the program and stays
+// while the check does the same job; the report's address is a hash of it, so
+// code can move freely. Every site is in stop_sites.h.
+struct StopSite {
+  std::string_view name;
 };
+
+// The address of `site` as a number: FNV-1a over its name, which the report
+// writes as two halves of four hexadecimal digits.
+constexpr std::uint32_t addressOf(StopSite site) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : site.name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
 
 // What the run was doing when it stopped, told in plain words after the
 // report. The layer that stops and the layers the stop passes on its way out
 // each fill in what they know (explain does, never throwing).
 struct StopContext {
-  std::string_view activity;  // "reading", "writing", "interpreting"...; static text
-  std::string file;           // the file it was doing that with
-  std::size_t line = 0;       // the line of that file, from 1; 0: none
-  std::size_t position = 0;   // the byte in that line, from 1; 0: none
-  std::string what;           // what was there, or what the system said
+  std::string_view activity = {};  // "reading", "writing", "interpreting"...; static text
+  std::string file = {};           // the file it was doing that with
+  std::size_t line = 0;            // the line of that file, from 1; 0: none
+  std::size_t position = 0;        // the byte in that line, from 1; 0: none
+  std::string what = {};           // what was there, or what the system said
   // A stop that pictures laid out by line ends meet, which tavik-prepare lays
   // out as positioned pages.
   bool laidOutByLineEnds = false;
@@ -41,7 +50,7 @@ struct StopContext {
 // exceptions catches it by accident; only main does.
 struct FatalStop {
   std::string_view message;  // one of the report texts below; static storage
-  CallSite site;
+  StopSite site;
   StopContext context = {};
 };
 
@@ -74,10 +83,9 @@ inline constexpr std::string_view kPathNotFound = "Path not found";
 inline constexpr std::string_view kStopMessage = "STOP";
 
 // Ends the run: throws FatalStop. `message` must be one of the texts above.
-[[noreturn]] void fatalStop(std::string_view message, CallSite site = CallSite::here());
+[[noreturn]] void fatalStop(std::string_view message, StopSite site);
 // The same with what the run was doing.
-[[noreturn]] void fatalStop(std::string_view message, StopContext context,
-                            CallSite site = CallSite::here());
+[[noreturn]] void fatalStop(std::string_view message, StopContext context, StopSite site);
 
 // A short text kept in place, without the heap: a report may be about memory
 // that has run out. Appending past its capacity keeps what fits.
@@ -96,10 +104,9 @@ class FixedText {
   std::size_t size_ = 0;
 };
 
-// The address of a call site: four upper-case hexadecimal digits naming the
-// source file (a hash of its base name, so it is the same in every build
-// directory), ":", and the line number as four hexadecimal digits.
-FixedText<9> reportAddress(CallSite site);
+// The address of `site` in the report: the upper half of addressOf(site) as
+// four upper-case hexadecimal digits, ":", and the lower half as four more.
+FixedText<9> reportAddress(StopSite site);
 
 // The line that explains a stop: "tavik: ", what the run was doing and with
 // which file, line and position, and why it stopped, without a line end; cut

@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+#include "support/test_site.h"
+
 namespace tavik {
 namespace {
 
@@ -15,17 +17,16 @@ static_assert(!std::is_base_of_v<std::exception, FatalStop>,
 
 TEST(FatalStop, ThrowsTheMessageAndSite) {
   try {
-    fatalStop(kFileNotFound, CallSite{"src/services/text_files.cpp", 77});
+    fatalStop(kFileNotFound, kTestSite);
     FAIL() << "fatalStop returned";
   } catch (const FatalStop& stop) {
     EXPECT_EQ(stop.message, "File not found");
-    EXPECT_STREQ(stop.site.file, "src/services/text_files.cpp");
-    EXPECT_EQ(stop.site.line, 77);
+    EXPECT_EQ(stop.site.name, kTestSite.name);
   }
 }
 
 TEST(FatalReport, HasTheExactBytes) {
-  const CallSite site{"/build/a/src/services/text_files.cpp", 0x1A2B};
+  const StopSite site{"opening a test's file"};
   const std::string address(reportAddress(site).view());
   EXPECT_EQ(fatalReport(FatalStop{kFileNotFound, site}).view(),
             "\r\nFile not found in module MORVENT  at address " + address + "\r\n");
@@ -37,65 +38,69 @@ TEST(FatalReport, HasTheExactBytes) {
 }
 
 TEST(FatalReport, StopReportHasOneMoreLineBreak) {
-  const CallSite site{"color_selection.cpp", 12};
-  EXPECT_EQ(fatalReport(FatalStop{kStopMessage, site}).view(),
+  EXPECT_EQ(fatalReport(FatalStop{kStopMessage, kTestSite}).view(),
             "\r\n\r\nSTOP in module MORVENT  at address " +
-                std::string(reportAddress(site).view()) + "\r\n");
+                std::string(reportAddress(kTestSite).view()) + "\r\n");
 }
 
 TEST(StopExplanation, TellsWhatItKnowsOfTheStop) {
-  const CallSite site{"x.cpp", 1};
   const struct {
     std::string_view message;
     StopContext context;
     std::string_view line;
   } cases[] = {
       {kFileNotFound,
-       {"reading", "PIC.ANS", 0, 0, "No such file or directory"},
+       {.activity = "reading", .file = "PIC.ANS", .what = "No such file or directory"},
        "tavik: reading PIC.ANS: No such file or directory"},
       {kIllegalFunctionCall,
-       {"interpreting", "A.ANS", 3, 12, "a glyph", true},
+       {.activity = "interpreting",
+        .file = "A.ANS",
+        .line = 3,
+        .position = 12,
+        .what = "a glyph",
+        .laidOutByLineEnds = true},
        "tavik: interpreting A.ANS, line 3, position 12: a glyph; pictures laid out by line ends "
        "convert after tavik-prepare"},
       {kIllegalFunctionCall,
-       {"reading", "A.ANS", 70000, 0, "a long line"},
+       {.activity = "reading", .file = "A.ANS", .line = 70000, .what = "a long line"},
        "tavik: reading A.ANS, line 70000: a long line"},
-      {kBadFileNameOrNumber, {{}, {}, 0, 0, "no file"}, "tavik: no file"},
+      {kBadFileNameOrNumber, {.what = "no file"}, "tavik: no file"},
       {kOutOfStringSpace, {}, "tavik: the memory ran out"},
       {kOverflow, {}, "tavik: stopped with \"Overflow\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(stopExplanation(FatalStop{c.message, site, c.context}).view(), c.line);
+    EXPECT_EQ(stopExplanation(FatalStop{c.message, kTestSite, c.context}).view(), c.line);
   }
   // A very long name is cut short, not written past the line's room.
-  const FatalStop longName{kFileNotFound, site, {"reading", std::string(5000, 'N'), 0, 0, "gone"}};
+  const FatalStop longName{kFileNotFound,
+                           kTestSite,
+                           {.activity = "reading", .file = std::string(5000, 'N'), .what = "gone"}};
   EXPECT_EQ(stopExplanation(longName).view().size(), kExplanationCapacity);
 }
 
-TEST(ReportAddress, IsFourHexDigitsColonLineInHex) {
-  const std::regex format("[0-9A-F]{4}:[0-9A-F]{4}");
-  for (const CallSite site : {CallSite{"numbers.cpp", 1}, CallSite{"/x/y/console.cpp", 0xBEEF},
-                              CallSite{"", 9}, CallSite{nullptr, 10}}) {
-    SCOPED_TRACE(site.line);
-    const std::string address(reportAddress(site).view());
-    EXPECT_TRUE(std::regex_match(address, format)) << address;
+// The address is FNV-1a over the site's name, its halves in upper-case
+// hexadecimal: the values below are that hash's own, so a change of the
+// function shows here as well as in the addresses users have noted.
+TEST(ReportAddress, IsTheHashOfTheNameInTwoHalves) {
+  const struct {
+    std::string_view name;
+    std::string_view address;
+  } cases[] = {{"", "811C:9DC5"}, {"a", "E40C:292C"}, {"foobar", "BF9C:F968"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reportAddress(StopSite{c.name}).view(), c.address);
   }
-  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 0x1A2B}).view().substr(4), ":1A2B");
-  EXPECT_EQ(reportAddress(CallSite{"numbers.cpp", 12}).view().substr(4), ":000C");
+  const std::regex format("[0-9A-F]{4}:[0-9A-F]{4}");
+  EXPECT_TRUE(std::regex_match(std::string(reportAddress(kTestSite).view()), format));
 }
 
-TEST(ReportAddress, NamesTheFileByItsBaseName) {
-  // The same source file built in different directories gives the same
-  // address; different files and different lines give different ones.
-  const auto address = [](const char* file, int line) {
-    return std::string(reportAddress(CallSite{file, line}).view());
-  };
-  const std::string here = address("/home/a/tavik/src/services/numbers.cpp", 40);
-  EXPECT_EQ(address("/tmp/build/src/services/numbers.cpp", 40), here);
-  EXPECT_EQ(address("numbers.cpp", 40), here);
-  EXPECT_NE(address("/home/a/tavik/src/services/console.cpp", 40), here);
-  EXPECT_NE(address("/home/a/tavik/src/services/numbers.cpp", 41), here);
+TEST(ReportAddress, IsMadeFromTheNameAlone) {
+  const std::string name = "reading a test's line";
+  const std::string copy = name;
+  EXPECT_EQ(reportAddress(StopSite{name}).view(), reportAddress(StopSite{copy}).view());
+  EXPECT_NE(reportAddress(StopSite{name}).view(),
+            reportAddress(StopSite{"reading a test's lines"}).view());
 }
 
 }  // namespace

@@ -39,15 +39,18 @@ bool isHeldElsewhere(int error) { return isOneOf(error, {ETXTBSY, EBUSY, EAGAIN,
 //   on creating ENOSPC, EDQUOT
 //                 writing "Too many files"
 //   anything else reading "File not found", writing "Path/File access error"
-std::string_view openFailure(int error, bool writing, bool inDirectoryPart) {
-  if (error == ENOENT) return inDirectoryPart || writing ? kPathNotFound : kFileNotFound;
+std::string_view openFailure(int error, Access access, PartOfName part) {
+  const bool writing = access == Access::kWrite;
+  if (error == ENOENT) {
+    return part == PartOfName::kDirectory || writing ? kPathNotFound : kFileNotFound;
+  }
   if (isOneOf(error, {ENOTDIR, ELOOP})) return kPathNotFound;
   if (error == ENAMETOOLONG) return kBadFileName;
   if (isOneOf(error, {EACCES, EPERM, EROFS, EISDIR, ENXIO})) return kPathFileAccessError;
   if (isHeldElsewhere(error)) return kPermissionDenied;
   if (isOneOf(error, {EMFILE, ENFILE})) return kTooManyFiles;
   if (writing) {
-    if (!inDirectoryPart && isOneOf(error, {ENOSPC, EDQUOT})) return kTooManyFiles;
+    if (part == PartOfName::kFile && isOneOf(error, {ENOSPC, EDQUOT})) return kTooManyFiles;
     return kPathFileAccessError;
   }
   return kFileNotFound;
@@ -67,13 +70,26 @@ std::string reasonOf(int error) {
 }
 
 void fileStop(std::string_view message, std::string_view activity, std::string_view name,
-              std::string what, CallSite site) {
-  fatalStop(message, StopContext{activity, std::string(name), 0, 0, std::move(what)}, site);
+              std::string what, StopSite site) {
+  fatalStop(message,
+            StopContext{.activity = activity, .file = std::string(name), .what = std::move(what)},
+            site);
 }
 
-void openStop(int error, bool writing, bool inDirectoryPart, std::string_view name, CallSite site) {
-  fileStop(openFailure(error, writing, inDirectoryPart), activityOf(writing), name, reasonOf(error),
-           site);
+void refusalStop(const Refusal& refusal, Access access, std::string_view name, StopSite site) {
+  switch (refusal.reason) {
+    case Refusal::Reason::kNotRegular:
+      fileStop(kPathFileAccessError, activityOf(access), name,
+               "the name leads to " + std::string(refusal.kind) + ", which is not a regular file",
+               site);
+    case Refusal::Reason::kLink:
+      fileStop(kPathFileAccessError, activityOf(access), name,
+               "a symbolic link stands under its name, and it is not followed", site);
+    case Refusal::Reason::kSystem:
+      break;
+  }
+  fileStop(openFailure(refusal.error, access, refusal.part), activityOf(access), name,
+           reasonOf(refusal.error), site);
 }
 
 }  // namespace tavik

@@ -61,11 +61,11 @@ FileWriter::FileWriter(Descriptor directory, std::string_view entry, const struc
 
 FileWriter::~FileWriter() { abandon(); }
 
-void FileWriter::start(CallSite site) {
+void FileWriter::start(StopSite site) {
   if (whole_) {
     const int error =
         replacement_.begin(directory_.get(), entry_.c_str(), replacing_ ? &replaced_ : nullptr);
-    if (error != 0) openStop(error, true, false, name_, site);
+    if (error != 0) refusalStop(Refusal::bySystem(error), Access::kWrite, name_, site);
     return;
   }
   if (!lockedInTime(fd_)) {
@@ -80,7 +80,7 @@ void FileWriter::start(CallSite site) {
   // emptying, which would cost a run on a small picture more than its
   // conversion. The length is the one the lock's last holder left.
   struct stat status;
-  if (fstat(fd_, &status) != 0) openStop(errno, true, false, name_, site);
+  if (fstat(fd_, &status) != 0) refusalStop(Refusal::bySystem(errno), Access::kWrite, name_, site);
   lengthBefore_ = status.st_size;
 }
 
@@ -149,7 +149,7 @@ void FileWriter::abandon() noexcept {
   }
 }
 
-void FileWriter::stop(const Failure& failure, CallSite site) const {
+void FileWriter::stop(const Failure& failure, StopSite site) const {
   fileStop(failure.message, "writing", name_, reasonOf(failure.error), site);
 }
 

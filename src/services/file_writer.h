@@ -46,7 +46,7 @@ class FileWriter {
   // Stops: "Permission denied" when another process holds a lock on the file
   // for more than kLockWaitSeconds, whatever signals the process blocks; as
   // the creation of a file does where the new file cannot be made.
-  void start(CallSite site);
+  void start(StopSite site);
 
   // Buffers `text`, passing full buffers on to the system.
   Failure write(std::string_view text) noexcept;
@@ -62,7 +62,7 @@ class FileWriter {
   void abandon() noexcept;
 
   // Stops the run with `failure`, a failure of writing this file.
-  [[noreturn]] void stop(const Failure& failure, CallSite site) const;
+  [[noreturn]] void stop(const Failure& failure, StopSite site) const;
 
  private:
   Failure flush() noexcept;

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "services/file_errors.h"
 #include "common/pc_text.h"
+#include "services/file_errors.h"
 
 namespace tavik {
 
@@ -27,7 +28,7 @@ LineReader::LineReader(int fd, std::string_view name)
 
 LineReader::~LineReader() { close(fd_); }
 
-bool LineReader::fill(CallSite site) {
+bool LineReader::fill(StopSite site) {
   if (physicalEnd_) return false;
   ssize_t got;
   do {
@@ -42,7 +43,7 @@ bool LineReader::fill(CallSite site) {
   return got > 0;
 }
 
-void LineReader::frameInPieces(PaddedBuffer* spill, CallSite site) {
+void LineReader::frameInPieces(PaddedBuffer* spill, StopSite site) {
   // The line's length so far, NUL bytes left out; it must stay below the limit.
   std::size_t length = 0;
   // Hands bytes of the line on without their NUL bytes, refusing the line
@@ -53,7 +54,8 @@ void LineReader::frameInPieces(PaddedBuffer* spill, CallSite site) {
                   ? spill->appendWithout(from, to, '\0')
                   : static_cast<std::size_t>(to - from) - block::countOf(from, to, '\0');
     if (length >= kLineLimit) {
-      fileStop(kIllegalFunctionCall, "reading", name_, "a line of 32767 bytes or more", site);
+      fileStop(kIllegalFunctionCall, "reading", name_,
+               "a line of " + std::to_string(kLineLimit) + " bytes or more", site);
     }
   };
 
@@ -91,7 +93,7 @@ void LineReader::frameInPieces(PaddedBuffer* spill, CallSite site) {
   }
 }
 
-bool LineReader::nothingLeft(CallSite site) {
+bool LineReader::nothingLeft(StopSite site) {
   if (!fill(site)) {
     endOfData_ = true;
   } else if (buffer_[start_] == kEndOfData) {

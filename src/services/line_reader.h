@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/pc_text.h"
 #include "services/byte_block.h"
 #include "services/fatal_stop.h"
-#include "common/pc_text.h"
+#include "services/padded_text.h"
 
 namespace tavik {
 
@@ -30,7 +31,7 @@ class LineReader {
   // next. Consumes nothing.
   // Stops: "Permission denied" or "Path/File access error" when the system
   // refuses the read.
-  bool dataEnded(CallSite site) {
+  bool dataEnded(StopSite site) {
     if (endOfData_) return true;
     if (start_ < end_) {
       endOfData_ = buffer_[start_] == kEndOfData;
@@ -47,7 +48,7 @@ class LineReader {
   // Stops: "Illegal function call" for a line of 32767 bytes or more, and as
   // dataEnded does.
   // Inline for its common case, which costs a search for the CR.
-  std::string_view frameLine(PaddedBuffer* spill, CallSite site) {
+  std::string_view frameLine(PaddedBuffer* spill, StopSite site) {
     // A line that lies whole in the buffer, with the byte after its CR there
     // too, holding no end-of-data byte and no LF right before its CR, and
     // below the limit even with its NUL bytes. Those change neither where the
@@ -120,14 +121,14 @@ class LineReader {
   static constexpr std::size_t kLineLimit = 32767;
 
   // dataEnded with the buffer used up: reads on.
-  bool nothingLeft(CallSite site);
+  bool nothingLeft(StopSite site);
   // Makes the next bytes available. False at the physical end.
-  bool fill(CallSite site);
+  bool fill(StopSite site);
   // The length of the line end that starts at the CR `cr`, whose next byte
   // lies in the buffer: the CR, and a LF right after it.
   static std::size_t lineEndLength(const char* cr) { return cr[1] == '\n' ? 2 : 1; }
   // The general case of frameLine.
-  void frameInPieces(PaddedBuffer* spill, CallSite site);
+  void frameInPieces(PaddedBuffer* spill, StopSite site);
   // The index of the first `byte` in buffer_[from, end_), or end_. `next`
   // keeps the answer for the buffer, so that a buffer of many lines is
   // searched once for each byte, not once for each line.

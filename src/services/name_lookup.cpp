@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/ascii.h"
-#include "services/file_errors.h"
 
 namespace tavik {
 
@@ -147,17 +146,9 @@ std::string_view otherKindOf(mode_t mode) {
   return "a special file";
 }
 
-}  // namespace
-
-std::string notRegular(std::string_view kind) {
-  return "the name leads to " + std::string(kind) + ", which is not a regular file";
-}
-
-namespace {
-
 // locate, with the error number of a directory on the way that cannot be
-// opened in place of the stop.
-std::optional<Location> walk(TypedName name, bool writing, int& error) {
+// opened.
+std::optional<Location> walk(TypedName name, Access access, int& error) {
   const std::vector<std::string> typed = pathComponents(name.typed);
   const std::vector<std::string> spelled = pathComponents(name.spelled);
   const bool absolute = name.spelled.front() == '/';
@@ -171,7 +162,7 @@ std::optional<Location> walk(TypedName name, bool writing, int& error) {
   }
   if (spelled.empty()) return Location{std::move(start), ".", absolute ? "/" : "."};
   std::vector<std::string> path;
-  if (!writing && typed.size() == spelled.size()) {
+  if (access == Access::kRead && typed.size() == spelled.size()) {
     Location found{Descriptor(AT_FDCWD), {}, {}};
     Descriptor directory(start.get() == AT_FDCWD ? AT_FDCWD : dup(start.get()));
     if (NameSearch(typed, spelled).resolve(directory, 0, found, path)) {
@@ -211,45 +202,77 @@ std::optional<Location> walk(TypedName name, bool writing, int& error) {
   return location;
 }
 
+// A file opened without blocking made blocking again, as files are read and
+// written.
+bool madeBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+OpenedFile refused(Refusal refusal) {
+  OpenedFile opened;
+  opened.refusal = refusal;
+  return opened;
+}
+
 }  // namespace
 
-Location locate(TypedName name, bool writing, CallSite site) {
+std::optional<Location> locate(TypedName name, Access access) {
   int error = 0;
-  std::optional<Location> location = walk(name, writing, error);
-  if (!location) openStop(error, writing, true, name.spelled, site);
-  return std::move(*location);
+  return walk(name, access, error);
 }
 
-std::optional<Location> locateQuietly(TypedName name, bool writing) {
-  int error = 0;
-  return walk(name, writing, error);
-}
-
-void refuseOtherKinds(const Location& location, bool writing, bool refuseLink,
-                      std::string_view name, CallSite site) {
+std::optional<struct stat> statusAt(const Location& location, Access access) {
   struct stat status;
-  const int flags = refuseLink ? AT_SYMLINK_NOFOLLOW : 0;
-  if (fstatat(location.directory.get(), location.entry.c_str(), &status, flags) != 0) return;
-  const std::string_view kind = otherKindOf(status.st_mode);
-  if (!kind.empty())
-    fileStop(kPathFileAccessError, activityOf(writing), name, notRegular(kind), site);
-}
-
-struct stat regularFileStatus(int fd, bool writing, std::string_view name, CallSite site) {
-  struct stat status;
-  if (fstat(fd, &status) != 0) openStop(errno, writing, false, name, site);
-  if (S_ISDIR(status.st_mode)) {
-    fileStop(kPathFileAccessError, activityOf(writing), name, reasonOf(EISDIR), site);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    fileStop(kPathFileAccessError, activityOf(writing), name,
-             notRegular(otherKindOf(status.st_mode)), site);
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    openStop(errno, writing, false, name, site);
+  const int flags = access == Access::kWrite ? AT_SYMLINK_NOFOLLOW : 0;
+  if (fstatat(location.directory.get(), location.entry.c_str(), &status, flags) != 0) {
+    return std::nullopt;
   }
   return status;
+}
+
+OpenedFile openRegularFile(TypedName name, Opening opening) {
+  const Access access = opening == Opening::kRead ? Access::kRead : Access::kWrite;
+  int error = 0;
+  std::optional<Location> location = walk(name, access, error);
+  if (!location) return refused(Refusal::bySystem(error, PartOfName::kDirectory));
+  // A name that is not there yet, a directory and a link written go on to the
+  // open, which says what it makes of them.
+  if (const std::optional<struct stat> there = statusAt(*location, access)) {
+    const std::string_view kind = otherKindOf(there->st_mode);
+    if (!kind.empty()) return refused(Refusal::notRegular(kind));
+  }
+  // Not truncated on opening: the file may be one that is open already, whose
+  // content must survive a refusal.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= opening == Opening::kRead ? O_RDONLY : O_WRONLY | O_NOFOLLOW;
+  if (opening == Opening::kWriteOver) flags |= O_CREAT;
+  OpenedFile opened;
+  opened.fd = Descriptor(openat(location->directory.get(), location->entry.c_str(), flags, 0666));
+  if (opened.fd.get() < 0) {
+    const int failed = errno;
+    if (opening == Opening::kReplace && failed == ENOENT) {
+      opened.location = std::move(*location);
+      return opened;
+    }
+    if (access == Access::kWrite) {
+      // The directories are open already: a loop here is the refused link,
+      // and no reader the FIFO that came under the name.
+      if (failed == ELOOP) return refused(Refusal::link());
+      if (failed == ENXIO) return refused(Refusal::notRegular("a FIFO"));
+    }
+    return refused(Refusal::bySystem(failed));
+  }
+  // What was opened, which came under the name after the look if it is not
+  // what was seen there.
+  if (fstat(opened.fd.get(), &opened.status) != 0) return refused(Refusal::bySystem(errno));
+  if (S_ISDIR(opened.status.st_mode)) return refused(Refusal::bySystem(EISDIR));
+  if (!S_ISREG(opened.status.st_mode)) {
+    return refused(Refusal::notRegular(otherKindOf(opened.status.st_mode)));
+  }
+  if (!madeBlocking(opened.fd.get())) return refused(Refusal::bySystem(errno));
+  opened.location = std::move(*location);
+  return opened;
 }
 
 }  // namespace tavik

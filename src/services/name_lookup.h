@@ -1,6 +1,7 @@
 #pragma once
 // Where a name leads: the look-up of each component of a path whatever its
-// letter case, and what stands at the end of it.
+// letter case, and the open of what stands at the end of it. Nothing here
+// stops the run: each says what it found, or why it found nothing.
 
 #include <sys/stat.h>
 
@@ -9,7 +10,7 @@
 #include <string_view>
 
 #include "services/descriptor.h"
-#include "services/fatal_stop.h"
+#include "services/file_errors.h"
 
 namespace tavik {
 
@@ -25,38 +26,44 @@ struct TypedName {
 // in it, and the path by which it was found, each component as it stands in
 // its directory.
 struct Location {
-  Descriptor directory;
+  Descriptor directory{AT_FDCWD};
   std::string entry;
   std::string path;
 };
 
-// Where `name` leads. Reading, the first candidates below which the rest of
-// the path resolves are taken; where none does, and when writing, the walk
-// along the first candidate of each component that exists, which stops the
-// run where a directory cannot be opened and otherwise leads to an entry that
-// the open then reports on.
-// Stops as the open of a directory on the way fails (openStop).
-Location locate(TypedName name, bool writing, CallSite site);
-// The same without a stop: nothing where a directory on the way cannot be
-// opened.
-std::optional<Location> locateQuietly(TypedName name, bool writing);
+// Where `name` leads. Read, the first candidates below which the rest of the
+// path resolves are taken; where none does, and written, the walk along the
+// first candidate of each component that exists, which leads to an entry
+// that may not exist. Nothing where a directory on the way cannot be opened.
+std::optional<Location> locate(TypedName name, Access access);
 
-// Stops the run where `location` holds something that is neither a regular
-// file nor a directory, before anything opens it: a FIFO would hold the open
-// until another process came, a device could be read or written for ever. A
-// name that does not exist yet, a directory and, where `refuseLink`, a link
-// go on to the open, which reports on them.
-void refuseOtherKinds(const Location& location, bool writing, bool refuseLink,
-                      std::string_view name, CallSite site);
+// The status of what stands at the entry of `location`, as an open for
+// `access` meets it: written, a symbolic link there is never followed and
+// counts as itself. Nothing where there is nothing, or nothing to look at.
+std::optional<struct stat> statusAt(const Location& location, Access access);
 
-// The status of the file just opened as `fd`, which must be a regular file;
-// it is made blocking again, as files are read and written. Stops with
-// "Path/File access error" for anything else, which came under the name
-// after refuseOtherKinds looked.
-struct stat regularFileStatus(int fd, bool writing, std::string_view name, CallSite site);
+// How a file is opened at the end of its name: read; written over, made
+// where none stands; or replaced whole, where the open only learns whether it
+// may be written and what it is, and a file that is not there is none of its
+// refusals.
+enum class Opening { kRead, kWriteOver, kReplace };
 
-// The explanation for a name that leads to `kind` ("a FIFO"), which is not
-// a regular file.
-std::string notRegular(std::string_view kind);
+// What opening a name found: the regular file, opened and made blocking, with
+// its status and where it was found, or why there is none.
+struct OpenedFile {
+  Location location;
+  Descriptor fd{-1};               // -1 for a file to replace that is not there
+  struct stat status {};           // of fd, where it is open
+  std::optional<Refusal> refusal;  // where set, nothing else is
+};
+
+// Looks `name` up and opens what stands at its end. Something that is
+// neither a regular file nor a directory is refused before anything opens
+// it: a FIFO would hold the open until another process came, a device could
+// be read or written for ever. Not blocking, so that one that came under the
+// name after that look cannot hold the open either; a file written is never
+// opened through a symbolic link at its name. What is opened must be a
+// regular file.
+OpenedFile openRegularFile(TypedName name, Opening opening);
 
 }  // namespace tavik

@@ -58,7 +58,7 @@ bool inInt16(double value) { return value >= -32768.0 && value <= 32767.0; }
 bool inInt32(double value) { return value >= -2147483648.0 && value <= 2147483647.0; }
 
 // The "&H", "&O" and "&digits" forms; `text` starts just after the "&".
-double hexOrOctalValue(std::string_view text, CallSite site) {
+double hexOrOctalValue(std::string_view text, StopSite site) {
   unsigned base = 8;
   if (!text.empty() && upper(text[0]) == 'H') {
     base = 16;
@@ -93,7 +93,7 @@ double hexOrOctalValue(std::string_view text, CallSite site) {
   return static_cast<double>(wide >= 0x80000000LL ? wide - 0x100000000LL : wide);
 }
 
-double decimalValue(std::string_view text, CallSite site) {
+double decimalValue(std::string_view text, StopSite site) {
   Scanner scan(text);
   bool negative = false;
   if (const unsigned char c = scan.peekSkippingBlanks(); c == '+' || c == '-') {
@@ -183,7 +183,7 @@ double roundHalfEven(double value) {
 
 }  // namespace
 
-double numericValue(std::string_view text, CallSite site) {
+double numericValue(std::string_view text, StopSite site) {
   // Nothing but a few digits, as nearly every parameter is: a whole number that
   // the decimal form would read exactly the same.
   if (!text.empty()) {
@@ -197,7 +197,7 @@ double numericValue(std::string_view text, CallSite site) {
   return decimalValue(text.substr(0, kScanLimit), site);
 }
 
-std::int16_t roundAnyToInt16(double value, CallSite site) {
+std::int16_t roundAnyToInt16(double value, StopSite site) {
   // The comparisons are false for NaN, so it stops as well.
   const double rounded = roundHalfEven(value);
   if (!inInt16(rounded)) fatalStop(kOverflow, site);
@@ -206,7 +206,7 @@ std::int16_t roundAnyToInt16(double value, CallSite site) {
 
 bool fitsInt16(double value) { return inInt16(roundHalfEven(value)); }
 
-float narrowToSingle(double value, CallSite site) {
+float narrowToSingle(double value, StopSite site) {
   // Halfway between the largest float and 2^128: from there on (ties to even)
   // the nearest float is infinity.
   constexpr double kFirstInfinite = 0x1.ffffffp127;

@@ -42,15 +42,15 @@ struct LeadingDigits {
 // Stops with "Overflow" for a magnitude at or above the largest double or a
 // hexadecimal/octal integer beyond 32 bits, and with "Type mismatch" where a
 // "%" or "&" mark does not suit the number.
-double numericValue(std::string_view text, CallSite site = CallSite::here());
+double numericValue(std::string_view text, StopSite site);
 
 // roundToInt16 for any value; what the inline function below falls back on.
-std::int16_t roundAnyToInt16(double value, CallSite site);
+std::int16_t roundAnyToInt16(double value, StopSite site);
 
 // Nearest integer, ties to even; "Overflow" outside -32768..32767. Inline, as it
 // is called for every position: a whole value in range, nearly every value it
 // meets, is returned at once.
-inline std::int16_t roundToInt16(double value, CallSite site = CallSite::here()) {
+inline std::int16_t roundToInt16(double value, StopSite site) {
   if (value >= -32768.0 && value <= 32767.0) {
     const auto whole = static_cast<std::int16_t>(value);
     if (whole == value) return whole;
@@ -63,7 +63,7 @@ bool fitsInt16(double value);
 
 // Nearest single-precision value, ties to even; "Overflow" when its magnitude
 // exceeds the largest single-precision value. Tiny values become subnormal or 0.
-float narrowToSingle(double value, CallSite site = CallSite::here());
+float narrowToSingle(double value, StopSite site);
 
 // The text the console shows for `value` when it prints a number, without
 // the blank that follows it: " 4", "-12", " 3.25", " .05", " 1.5D+20".

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/stop_message.h"
+#include "support/test_site.h"
 
 namespace tavik {
 namespace {
@@ -33,7 +35,7 @@ struct ValueCase {
 void expectValues(const std::vector<ValueCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\"");
-    EXPECT_EQ(numericValue(c.text), c.value);
+    EXPECT_EQ(numericValue(c.text, kTestSite), c.value);
   }
 }
 
@@ -45,7 +47,7 @@ struct StopCase {
 void expectStops(const std::vector<StopCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\"");
-    EXPECT_EQ(stopMessage([&] { numericValue(c.text); }), c.message);
+    EXPECT_EQ(stopMessage([&] { numericValue(c.text, kTestSite); }), c.message);
   }
 }
 
@@ -98,7 +100,7 @@ TEST(NumericValue, ReadsDecimalText) {
 TEST(NumericValue, ZeroIsNeverNegative) {
   for (const std::string_view text : {"-0", "-0.0E5", "-", "-1E-400"}) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(std::signbit(numericValue(text)));
+    EXPECT_FALSE(std::signbit(numericValue(text, kTestSite)));
   }
 }
 
@@ -230,27 +232,11 @@ TEST(NumericValue, ScansAtMost255Characters) {
 }
 
 TEST(NumberStops, CarryTheCallersSite) {
-  const CallSite site{"src/ansi/control_sequence.cpp", 42};
-  const auto siteOf = [](auto&& action) -> CallSite {
-    try {
-      action();
-    } catch (const FatalStop& stop) {
-      return stop.site;
-    }
-    return {"no stop", 0};
-  };
-  for (const CallSite got :
-       {siteOf([&] { numericValue("1E400", site); }), siteOf([&] { numericValue("5.5%", site); }),
-        siteOf([&] { numericValue("&H100000000", site); }),
-        siteOf([&] { roundToInt16(40000, site); }), siteOf([&] { narrowToSingle(1E39, site); })}) {
-    EXPECT_STREQ(got.file, site.file);
-    EXPECT_EQ(got.line, 42);
-  }
-  // Without an explicit site, the stop names the line that called.
-  const int line = __LINE__ + 1;
-  const CallSite got = siteOf([] { roundToInt16(1E6); });
-  EXPECT_NE(std::string_view(got.file).find("numbers_test.cpp"), std::string_view::npos);
-  EXPECT_EQ(got.line, line);
+  const std::function<void()> stops[] = {
+      [] { numericValue("1E400", kTestSite); },       [] { numericValue("5.5%", kTestSite); },
+      [] { numericValue("&H100000000", kTestSite); }, [] { roundToInt16(40000, kTestSite); },
+      [] { roundToInt16(1E6, kTestSite); },           [] { narrowToSingle(1E39, kTestSite); }};
+  for (const auto& stop : stops) EXPECT_EQ(stopSiteName(stop), kTestSite.name);
 }
 
 TEST(RoundToInt16, RoundsHalfToEvenWithinRange) {
@@ -266,7 +252,7 @@ TEST(RoundToInt16, RoundsHalfToEvenWithinRange) {
                {-32767.5, -32768}, {0.49999999999999994, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(roundToInt16(c.value), c.rounded);
+    EXPECT_EQ(roundToInt16(c.value, kTestSite), c.rounded);
     EXPECT_TRUE(fitsInt16(c.value));
   }
 }
@@ -276,7 +262,7 @@ TEST(RoundToInt16, StopsOutsideRange) {
   for (const double value : {32767.5, -32768.6, 40000.0, -1E300, infinity, -infinity,
                              std::numeric_limits<double>::quiet_NaN()}) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(stopMessage([&] { roundToInt16(value); }), "Overflow");
+    EXPECT_EQ(stopMessage([&] { roundToInt16(value, kTestSite); }), "Overflow");
     EXPECT_FALSE(fitsInt16(value));
   }
 }
@@ -298,13 +284,13 @@ TEST(NarrowToSingle, RoundsToNearestFloat) {
                {-std::nextafter(kFirstInfinite, 0.0), -FLT_MAX}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(narrowToSingle(c.value), c.narrowed);
+    EXPECT_EQ(narrowToSingle(c.value, kTestSite), c.narrowed);
   }
   for (const double value :
        {1E39, -1E39, kFirstInfinite, -kFirstInfinite, DBL_MAX,
         std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(stopMessage([&] { narrowToSingle(value); }), "Overflow");
+    EXPECT_EQ(stopMessage([&] { narrowToSingle(value, kTestSite); }), "Overflow");
   }
 }
 

@@ -1,19 +1,23 @@
 #include "services/text_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <string>
 #include <utility>
 
+#include "common/file_names.h"
 #include "services/descriptor.h"
 #include "services/file_errors.h"
-#include "common/file_names.h"
 #include "services/file_writer.h"
 #include "services/line_reader.h"
 
 namespace tavik {
+
+namespace {
+
+bool isFileNumber(int number) { return number >= kFirstFileNumber && number <= kLastFileNumber; }
+
+}  // namespace
 
 // A file of the table: read or written, never both.
 struct TextFiles::OpenFile {
@@ -30,78 +34,61 @@ TextFiles::TextFiles() = default;
 TextFiles::~TextFiles() { closeAllFilesQuietly(); }
 
 bool TextFiles::isOpen(int fileNumber) const {
-  return fileNumber >= 1 && fileNumber <= 255 && files_[static_cast<std::size_t>(fileNumber)];
+  return isFileNumber(fileNumber) && files_[static_cast<std::size_t>(fileNumber)];
 }
 
-void TextFiles::openForReading(TypedName name, int fileNumber, CallSite site) {
+void TextFiles::openForReading(TypedName name, int fileNumber, StopSite site) {
   checkOpening(name.spelled, fileNumber, "reading", site);
-  const Location location = locate(name, false, site);
-  refuseOtherKinds(location, false, false, name.spelled, site);
-  // Not blocking, so that a FIFO that came under the name after the check
-  // cannot hold the open until someone writes to it.
-  Descriptor fd(openat(location.directory.get(), location.entry.c_str(),
-                       O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) openStop(errno, false, false, name.spelled, site);
-  const struct stat status = regularFileStatus(fd.get(), false, name.spelled, site);
-  auto file = std::make_unique<OpenFile>(OpenFile{std::string(name.spelled), location.path,
-                                                  status.st_dev, status.st_ino, nullptr, nullptr});
-  file->reader = std::make_unique<LineReader>(fd.release(), name.spelled);
+  OpenedFile opened = openRegularFile(name, Opening::kRead);
+  if (opened.refusal) refusalStop(*opened.refusal, Access::kRead, name.spelled, site);
+  auto file = std::make_unique<OpenFile>(OpenFile{std::string(name.spelled), opened.location.path,
+                                                  opened.status.st_dev, opened.status.st_ino,
+                                                  nullptr, nullptr});
+  file->reader = std::make_unique<LineReader>(opened.fd.release(), name.spelled);
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
 
 void TextFiles::openForWriting(std::string_view name, int fileNumber, Writing writing,
-                               CallSite site) {
+                               StopSite site) {
   checkOpening(name, fileNumber, "writing", site);
-  Location location = locate(TypedName{name, name}, true, site);
-  refuseOtherKinds(location, true, true, name, site);
   const bool whole = writing == Writing::kWhole;
-  // Not truncated on opening: the file may be one that is open already, whose
-  // content must survive the refusal. A file replaced whole is opened only to
-  // learn that it may be written and what it is. Not blocking, so that a FIFO
-  // that came under the name after the check is refused at once instead of
-  // waiting for a reader.
-  Descriptor fd(openat(
-      location.directory.get(), location.entry.c_str(),
-      O_WRONLY | (whole ? 0 : O_CREAT) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
-  const bool exists = fd.get() >= 0;
-  if (!exists && !(whole && errno == ENOENT)) {
-    // The directories are open already: a loop here is the refused link.
-    if (errno == ELOOP) {
-      fileStop(kPathFileAccessError, "writing", name,
-               "a symbolic link stands under its name, and it is not followed", site);
-    }
-    if (errno == ENXIO) fileStop(kPathFileAccessError, "writing", name, notRegular("a FIFO"), site);
-    openStop(errno, true, false, name, site);
-  }
-  struct stat status {};
+  OpenedFile opened =
+      openRegularFile(TypedName{name, name}, whole ? Opening::kReplace : Opening::kWriteOver);
+  if (opened.refusal) refusalStop(*opened.refusal, Access::kWrite, name, site);
+  const bool exists = opened.fd.get() >= 0;
+  const auto stop = [&](std::string_view message, std::string what) {
+    fileStop(message, "writing", name, std::move(what), site);
+  };
   if (exists) {
-    status = regularFileStatus(fd.get(), true, name, site);
     for (const auto& file : files_) {
-      if (file && file->device == status.st_dev && file->inode == status.st_ino) {
-        fileStop(kFileAlreadyOpen, "writing", name, "the same file is open as " + file->name, site);
+      if (file && file->device == opened.status.st_dev && file->inode == opened.status.st_ino) {
+        stop(kFileAlreadyOpen, "the same file is open as " + file->name);
       }
     }
-    if (!whole && status.st_nlink > 1) {
-      fileStop(kPathFileAccessError, "writing", name,
-               "the file has other names (hard links), and writing it over would change them too",
-               site);
+    if (!whole && opened.status.st_nlink > 1) {
+      stop(kPathFileAccessError,
+           "the file has other names (hard links), and writing it over would change them too");
     }
   }
   // A file replaced whole exists only once it is closed: another writer of
   // the same name is known by it.
   for (const auto& file : files_) {
-    if (file && file->writer && file->path == location.path) {
-      fileStop(kFileAlreadyOpen, "writing", name, "the same file is open as " + file->name, site);
+    if (file && file->writer && file->path == opened.location.path) {
+      stop(kFileAlreadyOpen, "the same file is open as " + file->name);
     }
   }
-  auto file = std::make_unique<OpenFile>(
-      OpenFile{std::string(name), location.path, status.st_dev, status.st_ino, nullptr, nullptr});
+  auto file = std::make_unique<OpenFile>(OpenFile{std::string(name), opened.location.path,
+                                                  opened.status.st_dev, opened.status.st_ino,
+                                                  nullptr, nullptr});
+  // A file replaced whole was opened only to learn that it may be written and
+  // what it is.
   if (whole) {
-    fd = Descriptor(-1);
-    file->writer = std::make_unique<FileWriter>(std::move(location.directory), location.entry,
-                                                exists ? &status : nullptr, name);
+    opened.fd = Descriptor(-1);
+    file->writer =
+        std::make_unique<FileWriter>(std::move(opened.location.directory), opened.location.entry,
+                                     exists ? &opened.status : nullptr, name);
   } else {
-    file->writer = std::make_unique<FileWriter>(fd.release(), name);
+    file->writer = std::make_unique<FileWriter>(opened.fd.release(), name);
   }
   file->writer->start(site);
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
@@ -112,22 +99,22 @@ void TextFiles::setStandardOutput(int fd) {
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) standardOutput_ = identityOf(status);
 }
 
-std::string TextFiles::refuseStandardOutputAt(TypedName name, bool writing, CallSite site) const {
+std::string TextFiles::refuseStandardOutputAt(TypedName name, Access access, StopSite site) const {
   if (!standardOutput_ || name.spelled.empty() || isBadFileName(name.spelled)) return {};
-  const std::optional<Location> location = locateQuietly(name, writing);
-  struct stat status;
-  if (!location || fstatat(location->directory.get(), location->entry.c_str(), &status,
-                           writing ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
-    return {};
+  const std::optional<Location> location = locate(name, access);
+  if (!location) return {};
+  const std::optional<struct stat> status = statusAt(*location, access);
+  if (!status) return {};
+  if (identityOf(*status) == *standardOutput_) {
+    fatalStop(kFileAlreadyOpen,
+              StopContext{.activity = activityOf(access),
+                          .file = std::string(name.spelled),
+                          .what = "standard output is this same file, and what the console "
+                                  "prints would go into it",
+                          .outputRefused = true},
+              site);
   }
-  if (identityOf(status) == *standardOutput_) {
-    StopContext context{activityOf(writing), std::string(name.spelled), 0, 0,
-                        "standard output is this same file, and what the console prints would "
-                        "go into it"};
-    context.outputRefused = true;
-    fatalStop(kFileAlreadyOpen, std::move(context), site);
-  }
-  return writing ? std::string() : location->path;
+  return access == Access::kRead ? location->path : std::string();
 }
 
 std::string TextFiles::pathFound(int fileNumber) const {
@@ -135,11 +122,11 @@ std::string TextFiles::pathFound(int fileNumber) const {
 }
 
 void TextFiles::checkOpening(std::string_view name, int fileNumber, std::string_view activity,
-                             CallSite site) const {
+                             StopSite site) const {
   const auto stop = [&](std::string_view message, std::string what) {
     fileStop(message, activity, name, std::move(what), site);
   };
-  if (fileNumber < 1 || fileNumber > 255) stop(kBadFileNameOrNumber, "no such file number");
+  if (!isFileNumber(fileNumber)) stop(kBadFileNameOrNumber, "no such file number");
   if (name.empty()) stop(kBadFileNameOrNumber, "an empty name");
   if (isOpen(fileNumber)) {
     stop(kFileAlreadyOpen,
@@ -152,15 +139,14 @@ void TextFiles::checkOpening(std::string_view name, int fileNumber, std::string_
   }
 }
 
-TextFiles::OpenFile& TextFiles::openFile(int fileNumber, CallSite site) {
+TextFiles::OpenFile& TextFiles::openFile(int fileNumber, StopSite site) {
   if (!isOpen(fileNumber)) {
-    fatalStop(kBadFileNameOrNumber, StopContext{{}, {}, 0, 0, "no file is open as that number"},
-              site);
+    fatalStop(kBadFileNameOrNumber, StopContext{.what = "no file is open as that number"}, site);
   }
   return *files_[static_cast<std::size_t>(fileNumber)];
 }
 
-PaddedText TextFiles::readLine(int fileNumber, PaddedBuffer& spill, CallSite site) {
+PaddedText TextFiles::readLine(int fileNumber, PaddedBuffer& spill, StopSite site) {
   OpenFile& file = openFile(fileNumber, site);
   if (!file.reader || file.reader->dataEnded(site)) {
     fileStop(kInputPastEndOfFile, "reading", file.name,
@@ -175,12 +161,12 @@ PaddedText TextFiles::readLine(int fileNumber, PaddedBuffer& spill, CallSite sit
   return spill.pad();
 }
 
-std::size_t TextFiles::passEmptyLines(int fileNumber, std::size_t most, CallSite site) {
+std::size_t TextFiles::passEmptyLines(int fileNumber, std::size_t most, StopSite site) {
   OpenFile& file = openFile(fileNumber, site);
   return file.reader ? file.reader->passEmptyLines(most) : 0;
 }
 
-std::size_t TextFiles::countLines(int fileNumber, CallSite site) {
+std::size_t TextFiles::countLines(int fileNumber, StopSite site) {
   OpenFile& file = openFile(fileNumber, site);
   if (!file.reader) fileStop(kBadFileMode, "reading", file.name, "it is open for writing", site);
   std::size_t count = 0;
@@ -198,7 +184,7 @@ std::size_t TextFiles::countLines(int fileNumber, CallSite site) {
   return count;
 }
 
-void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) {
+void TextFiles::writeText(int fileNumber, std::string_view text, StopSite site) {
   OpenFile& file = openFile(fileNumber, site);
   if (!file.writer) fileStop(kBadFileMode, "writing", file.name, "it is open for reading", site);
   const Failure failure = file.writer->write(text);
@@ -211,12 +197,12 @@ void TextFiles::writeText(int fileNumber, std::string_view text, CallSite site) 
   }
 }
 
-void TextFiles::writeLine(int fileNumber, std::string_view text, CallSite site) {
+void TextFiles::writeLine(int fileNumber, std::string_view text, StopSite site) {
   writeText(fileNumber, text, site);
   writeText(fileNumber, "\r\n", site);
 }
 
-void TextFiles::closeFile(int fileNumber, CallSite site) {
+void TextFiles::closeFile(int fileNumber, StopSite site) {
   if (!isOpen(fileNumber)) return;
   const std::unique_ptr<OpenFile> file = std::move(files_[static_cast<std::size_t>(fileNumber)]);
   if (!file->writer) return;
@@ -224,7 +210,7 @@ void TextFiles::closeFile(int fileNumber, CallSite site) {
   if (!failure.message.empty()) file->writer->stop(failure, site);
 }
 
-void TextFiles::closeAllFiles(CallSite site) {
+void TextFiles::closeAllFiles(StopSite site) {
   std::unique_ptr<OpenFile> firstFailed;
   Failure firstFailure;
   for (auto& slot : files_) {

@@ -1,7 +1,7 @@
 #pragma once
-// The table of a run's open files: sequential text files under file numbers 1
-// to 255, read and written a line at a time. Bytes pass through unchanged;
-// every failure stops the run.
+// The table of a run's open files: sequential text files under file numbers
+// (kFirstFileNumber to kLastFileNumber), read and written a line at a time.
+// Bytes pass through unchanged; every failure stops the run.
 
 #include <array>
 #include <cstddef>
@@ -10,12 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "services/byte_block.h"
 #include "services/fatal_stop.h"
 #include "services/file_replacement.h"
 #include "services/name_lookup.h"
+#include "services/padded_text.h"
 
 namespace tavik {
+
+// The numbers a file can be open under.
+inline constexpr int kFirstFileNumber = 1;
+inline constexpr int kLastFileNumber = 255;
 
 // The file numbers the program uses.
 inline constexpr int kWorkFileNumber = 1;
@@ -45,8 +49,8 @@ class TextFiles {
   // (checked on the name as spelled), "Path not found", "Permission denied",
   // "Path/File access error" (also for anything but a regular file), "Too
   // many files" (no descriptor left), "File not found".
-  void openForReading(TypedName name, int fileNumber, CallSite site = CallSite::here());
-  void openForReading(std::string_view name, int fileNumber, CallSite site = CallSite::here()) {
+  void openForReading(TypedName name, int fileNumber, StopSite site);
+  void openForReading(std::string_view name, int fileNumber, StopSite site) {
     openForReading(TypedName{name, name}, fileNumber, site);
   }
 
@@ -71,8 +75,7 @@ class TextFiles {
   // "Path/File access error" for a link, for anything but a regular file and
   // for a file written over that has other names, and "Permission denied"
   // when the wait for the lock runs out, each before anything is changed.
-  void openForWriting(std::string_view name, int fileNumber, Writing writing = Writing::kWhole,
-                      CallSite site = CallSite::here());
+  void openForWriting(std::string_view name, int fileNumber, Writing writing, StopSite site);
 
   // The next line, without its line end, as a view followed by padding, valid
   // until the next operation on the file or on `spill`: the read buffer's own
@@ -82,31 +85,31 @@ class TextFiles {
   // the end of the data or on a file open for writing; "Illegal function call"
   // for a line of 32767 bytes or more; "Permission denied" or "Path/File
   // access error" when the system refuses the read.
-  PaddedText readLine(int fileNumber, PaddedBuffer& spill, CallSite site = CallSite::here());
+  PaddedText readLine(int fileNumber, PaddedBuffer& spill, StopSite site);
   // Passes over up to `most` of the next lines while they are empty, as
   // readLine would frame them, and returns how many: 0 when the next line is
   // not empty, and it may stop early before an empty one too, which is then
   // readLine's. Reads nothing from the file; a file open for writing has no
   // lines to pass.
   // Stops: "Bad file name or number" (not open).
-  std::size_t passEmptyLines(int fileNumber, std::size_t most, CallSite site = CallSite::here());
+  std::size_t passEmptyLines(int fileNumber, std::size_t most, StopSite site);
   // Passes over every line left, each framed as readLine frames it (the same
   // line ends, end of the data and stops, the line limit included), and
   // returns how many: for the pass that only counts them.
   // Stops: as readLine, with "Bad file mode" on a file open for writing.
-  std::size_t countLines(int fileNumber, CallSite site = CallSite::here());
+  std::size_t countLines(int fileNumber, StopSite site);
 
   // Writes the bytes of `text` (writeLine: then CR LF).
   // Stops: "Bad file mode" on a file open for reading; "Disk full" when the disk
   // takes fewer bytes than were written (the file is closed first).
-  void writeText(int fileNumber, std::string_view text, CallSite site = CallSite::here());
-  void writeLine(int fileNumber, std::string_view text, CallSite site = CallSite::here());
+  void writeText(int fileNumber, std::string_view text, StopSite site);
+  void writeLine(int fileNumber, std::string_view text, StopSite site);
 
   // Flushes and closes the file; a number that is not open is passed over.
   // Stops: "Disk full" when the last bytes do not reach the disk (closeAllFiles
   // closes every file first, then reports the first failure).
-  void closeFile(int fileNumber, CallSite site = CallSite::here());
-  void closeAllFiles(CallSite site = CallSite::here());
+  void closeFile(int fileNumber, StopSite site);
+  void closeAllFiles(StopSite site);
 
   // For the end of a run that has already stopped: flushes what it can of
   // the files written over and closes them; a file being replaced whole is
@@ -119,16 +122,14 @@ class TextFiles {
   void setStandardOutput(int fd);
   bool standardOutputIsAFile() const { return standardOutput_.has_value(); }
   // Stops with "File already open" when `name` leads to the file that is
-  // standard output: read (writing false: the picture's way, its spellings
-  // tried) or written (the entry a write takes; a link is not followed). A
-  // name that leads nowhere, or nowhere that can be looked at, passes: the
-  // open says why later. Returns the path by which a name read was found,
-  // empty where it was not.
-  std::string refuseStandardOutputAt(TypedName name, bool writing,
-                                     CallSite site = CallSite::here()) const;
-  std::string refuseStandardOutputAt(std::string_view name, bool writing,
-                                     CallSite site = CallSite::here()) const {
-    return refuseStandardOutputAt(TypedName{name, name}, writing, site);
+  // standard output: read (the picture's way, its spellings tried) or written
+  // (the entry a write takes; a link is not followed). A name that leads
+  // nowhere, or nowhere that can be looked at, passes: the open says why
+  // later. Returns the path by which a name read was found, empty where it
+  // was not.
+  std::string refuseStandardOutputAt(TypedName name, Access access, StopSite site) const;
+  std::string refuseStandardOutputAt(std::string_view name, Access access, StopSite site) const {
+    return refuseStandardOutputAt(TypedName{name, name}, access, site);
   }
 
   bool isOpen(int fileNumber) const;
@@ -140,10 +141,10 @@ class TextFiles {
   struct OpenFile;
   // The checks of a name and number before either open.
   void checkOpening(std::string_view name, int fileNumber, std::string_view activity,
-                    CallSite site) const;
+                    StopSite site) const;
   // The open file under `fileNumber`; stops with "Bad file name or number".
-  OpenFile& openFile(int fileNumber, CallSite site);
-  std::array<std::unique_ptr<OpenFile>, 256> files_;
+  OpenFile& openFile(int fileNumber, StopSite site);
+  std::array<std::unique_ptr<OpenFile>, kLastFileNumber + 1> files_;  // by number
   std::optional<FileIdentity> standardOutput_;
 };
 

@@ -51,7 +51,7 @@ class StringByteSink final : public ByteSink {
   }
 
  private:
-  void pass(std::string_view more) override { bytes_.append(more); }
+  void writeOut(std::string_view more) override { bytes_.append(more); }
   char buffer_[64];
   std::string bytes_;
 };

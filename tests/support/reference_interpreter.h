@@ -18,6 +18,7 @@
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/numbers.h"
+#include "test_site.h"  // beside this header, whatever the include path
 
 namespace tavik::reference {
 
@@ -56,7 +57,7 @@ inline void applyPiece(double value, bool middle, Pen& pen, Console& console) {
     if (!middle) return;
     console.clearConsole();
     console.printNumberLine(value);
-    fatalStop(kStopMessage);
+    fatalStop(kStopMessage, kTestSite);
   }
 }
 
@@ -77,7 +78,7 @@ inline void applyColorSelection(std::string_view text, Pen& pen, Console& consol
       return;
     }
     // Any other short text is one last piece; 0 also means 7 on 0.
-    const double value = numericValue(text);
+    const double value = numericValue(text, kTestSite);
     if (value == 0) {
       pen.foreground = 7;
       pen.background = 0;
@@ -89,10 +90,10 @@ inline void applyColorSelection(std::string_view text, Pen& pen, Console& consol
   for (;;) {
     const std::size_t semicolon = text.find(';', start);
     if (semicolon == std::string_view::npos) {
-      applyPiece(numericValue(text.substr(start)), false, pen, console);
+      applyPiece(numericValue(text.substr(start), kTestSite), false, pen, console);
       return;
     }
-    applyPiece(numericValue(text.substr(start, semicolon - start)), true, pen, console);
+    applyPiece(numericValue(text.substr(start, semicolon - start), kTestSite), true, pen, console);
     start = semicolon + 1;
   }
 }
@@ -114,13 +115,13 @@ inline std::size_t handleControlSequence(std::string_view line, std::size_t posi
         rowText = parameters.substr(0, semicolon);
         columnText = parameters.substr(semicolon + 1);
       }
-      const double row = rowText.empty() ? 1 : numericValue(rowText);
-      const double column = columnText.empty() ? 1 : numericValue(columnText);
-      model.cursor.row = narrowToSingle(row);
-      model.cursor.column = narrowToSingle(column);
-      const int consoleRow = roundToInt16(model.cursor.row);
-      const int consoleColumn = roundToInt16(model.cursor.column);
-      console.placeConsoleCursor(consoleRow, consoleColumn);
+      const double row = rowText.empty() ? 1 : numericValue(rowText, kTestSite);
+      const double column = columnText.empty() ? 1 : numericValue(columnText, kTestSite);
+      model.cursor.row = narrowToSingle(row, kTestSite);
+      model.cursor.column = narrowToSingle(column, kTestSite);
+      const int consoleRow = roundToInt16(model.cursor.row, kTestSite);
+      const int consoleColumn = roundToInt16(model.cursor.column, kTestSite);
+      console.placeConsoleCursor(consoleRow, consoleColumn, kTestSite);
       return probe + 1;
     }
     if (c == 'f' || c == 's' || c == 'u' || c == 'h') return probe + 1;
@@ -130,9 +131,9 @@ inline std::size_t handleControlSequence(std::string_view line, std::size_t posi
     }
     if (c == 'A' || c == 'B') return probe + 1;
     if (c == 'C') {
-      const double count = numericValue(parameters);
-      model.cursor.column =
-          narrowToSingle(static_cast<double>(model.cursor.column) + (count > 0 ? count : 1));
+      const double count = numericValue(parameters, kTestSite);
+      model.cursor.column = narrowToSingle(
+          static_cast<double>(model.cursor.column) + (count > 0 ? count : 1), kTestSite);
       return probe + 1;
     }
     if (c == 'D' || c == 'R') return probe + 1;
@@ -140,8 +141,8 @@ inline std::size_t handleControlSequence(std::string_view line, std::size_t posi
       model.cursor = Cursor{1, 1};
       model.pen.foreground = 7;
       model.pen.background = 0;
-      console.setConsoleColors(7, 0);
-      console.placeConsoleCursor(1, 1);
+      console.setConsoleColors(7, 0, kTestSite);
+      console.placeConsoleCursor(1, 1, kTestSite);
       return probe + 2;
     }
     if (c == 'K') return probe + 1;
@@ -150,13 +151,14 @@ inline std::size_t handleControlSequence(std::string_view line, std::size_t posi
 }
 
 inline void drawGlyph(char glyph, ScreenModel& model, Console& console) {
-  const int row = roundToInt16(model.cursor.row);
-  const int column = roundToInt16(model.cursor.column);
-  console.placeConsoleCursor(row, column);
-  console.setConsoleColors(roundToInt16(model.pen.foreground), roundToInt16(model.pen.background));
+  const int row = roundToInt16(model.cursor.row, kTestSite);
+  const int column = roundToInt16(model.cursor.column, kTestSite);
+  console.placeConsoleCursor(row, column, kTestSite);
+  console.setConsoleColors(roundToInt16(model.pen.foreground, kTestSite),
+                           roundToInt16(model.pen.background, kTestSite), kTestSite);
   console.printText(std::string_view(&glyph, 1));
   model.putGlyph(static_cast<unsigned char>(glyph));
-  model.cursor.column = narrowToSingle(static_cast<double>(model.cursor.column) + 1);
+  model.cursor.column = narrowToSingle(static_cast<double>(model.cursor.column) + 1, kTestSite);
   if (model.cursor.column > kGridColumns) model.cursor.column = kGridColumns;
 }
 
@@ -197,7 +199,7 @@ namespace tavik {
 struct InterpretationSetup {
   bool redirected = false;  // print bytes go to a stream, and nothing shows the console
   bool recording = false;   // else a RecordingSink sees every change (else a NullConsoleSink)
-  int windowBottom = 24;    // the console's text window is rows 1 to this
+  int windowBottom = kDefaultWindowBottom;  // the console's text window is rows 1 to this
   Cursor cursor;
   Pen pen;
 };
@@ -234,7 +236,8 @@ InterpretationOutcome interpretFrom(const InterpretationSetup& setup, Interpret&
   model.pen = setup.pen;
   InterpretationOutcome outcome;
   try {
-    if (setup.windowBottom != 24) console.setTextWindow(1, setup.windowBottom);
+    if (setup.windowBottom != kDefaultWindowBottom)
+      console.setTextWindow(1, setup.windowBottom, kTestSite);
     interpret(model, console);
   } catch (const FatalStop& stop) {
     outcome.stop = stop.message;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "services/fatal_stop.h"
+#include "test_site.h"  // beside this header, whatever the include path
 
 namespace tavik::reference {
 
@@ -24,7 +25,7 @@ class LineReader {
   }
 
   std::string readLine() {
-    if (atEndOfFile()) fatalStop(kInputPastEndOfFile);
+    if (atEndOfFile()) fatalStop(kInputPastEndOfFile, kTestSite);
     std::string line;
     bool afterLf = false;
     while (next_ < bytes_.size()) {
@@ -44,7 +45,7 @@ class LineReader {
       }
       line += byte;
       afterLf = byte == '\n';
-      if (line.size() >= 32767) fatalStop(kIllegalFunctionCall);
+      if (line.size() >= 32767) fatalStop(kIllegalFunctionCall, kTestSite);
     }
     return line;
   }

@@ -8,8 +8,8 @@
 #include "ansi/line_scan.h"
 #include "recording_sink.h"  // beside this header, whatever the include path
 #include "screen/screen_model.h"
-#include "services/byte_block.h"
 #include "services/console.h"
+#include "services/padded_text.h"
 
 namespace tavik {
 

@@ -18,4 +18,15 @@ std::string stopMessage(Action&& action) {
   return "no stop";
 }
 
+// The name of the site of the stop that `action` raises, or "no stop".
+template <class Action>
+std::string stopSiteName(Action&& action) {
+  try {
+    action();
+  } catch (const FatalStop& stop) {
+    return std::string(stop.site.name);
+  }
+  return "no stop";
+}
+
 }  // namespace tavik

@@ -1,0 +1,58 @@
+#pragma once
+// The lines of a file as a run meets them, read through the table of open
+// files: for the tests of the reader and of the table.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "services/text_files.h"
+#include "support/stop_message.h"
+#include "support/test_site.h"
+
+namespace tavik {
+
+// The next line as a string; its padding must be there to read.
+inline std::string nextLine(TextFiles& files, int fileNumber, PaddedBuffer& spill) {
+  const PaddedText line = files.readLine(fileNumber, spill, kTestSite);
+  volatile char padding = 0;
+  for (std::size_t index = 0; index < PaddedText::kPadding; ++index) {
+    padding = static_cast<char>(padding ^ line.end()[index]);
+  }
+  return std::string(line.view());
+}
+
+// How the second reading meets empty lines: each read on its own, or runs of
+// them passed over first, as a run reads them.
+enum class EmptyLines { kRead, kPassed };
+
+// Every line of `name` as a run meets them: counted, then read again into a
+// buffer that starts out holding other text. A further read must meet the end
+// of the data.
+inline std::vector<std::string> readAllLines(TextFiles& files, const std::string& name,
+                                             EmptyLines empty = EmptyLines::kRead) {
+  files.openForReading(name, kSourceFileNumber, kTestSite);
+  const std::size_t count = files.countLines(kSourceFileNumber, kTestSite);
+  files.closeFile(kSourceFileNumber, kTestSite);
+  files.openForReading(name, kSourceFileNumber, kTestSite);
+  PaddedBuffer spill;
+  spill.hold(std::string(1000, 'o'));
+  std::vector<std::string> lines;
+  while (lines.size() < count) {
+    if (empty == EmptyLines::kPassed) {
+      const std::size_t passed =
+          files.passEmptyLines(kSourceFileNumber, count - lines.size(), kTestSite);
+      EXPECT_LE(passed, count - lines.size());
+      lines.insert(lines.end(), passed, "");
+      if (lines.size() >= count) break;
+    }
+    lines.push_back(nextLine(files, kSourceFileNumber, spill));
+  }
+  EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill, kTestSite); }),
+            kInputPastEndOfFile);
+  files.closeFile(kSourceFileNumber, kTestSite);
+  return lines;
+}
+
+}  // namespace tavik
