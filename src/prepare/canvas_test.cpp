@@ -21,7 +21,12 @@ std::string contentText(const Canvas& canvas) {
       glyphs += cell.hasContent() ? static_cast<char>(cell.glyph) : '.';
     }
     glyphs.erase(glyphs.find_last_not_of('.') + 1);
-    if (!glyphs.empty()) text += (text.empty() ? "" : " ") + std::to_string(row) + ":" + glyphs;
+    if (glyphs.empty()) continue;
+    // In steps: g++ 12 misjudges "" + a new string as an overlapping copy.
+    if (!text.empty()) text += ' ';
+    text += std::to_string(row);
+    text += ':';
+    text += glyphs;
   }
   return text;
 }

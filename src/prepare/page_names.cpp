@@ -65,7 +65,10 @@ std::string extensionSuffix(std::string_view picturePath) {
   const std::string_view name = fileNameOf(picturePath);
   const std::size_t dot = extensionAt(name);
   if (dot == std::string_view::npos) return "_2";
-  return "_" + spelledForTavik(name.substr(dot + 1), false);
+  // In steps: g++ 12 misjudges "_" + a new string as an overlapping copy.
+  std::string suffix = "_";
+  suffix += spelledForTavik(name.substr(dot + 1), false);
+  return suffix;
 }
 
 std::size_t longestStem(std::size_t nameMax) {
