@@ -6,6 +6,7 @@
 
 #include "support/scratch_dir.h"
 #include "support/test_site.h"
+#include "support/work_file_text.h"
 
 namespace tavik {
 namespace {
@@ -14,7 +15,7 @@ using namespace std::string_literals;
 
 std::string spaces(std::size_t count) { return std::string(count, ' '); }
 
-const std::string kBlankRow = "@X07" + spaces(79) + "@X07";
+const std::string kBlankRow = untouchedRowText();
 
 RowTexts untouchedRows() {
   RowTexts rows;

@@ -5,30 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <regex>
 #include <string>
 
 #include "support/program.h"
+#include "support/work_file_text.h"
 
 namespace tavik {
-
-// The work-file line of a row whose cells are all blanks in light grey on
-// black, without its CR LF.
-inline std::string untouchedRowText() { return "@X07" + std::string(79, ' ') + "@X07"; }
-
-// The work file of a picture whose only content is on the rows given, each
-// with its row text; every other row untouched.
-inline std::string workFileWith(std::map<int, std::string> rows) {
-  std::string bytes;
-  for (int row = 1; row <= 23; ++row) {
-    bytes += (rows.count(row) != 0 ? rows[row] : untouchedRowText()) + "\r\n";
-  }
-  return bytes;
-}
-inline std::string workFileWith(int row, const std::string& rowText) {
-  return workFileWith(std::map<int, std::string>{{row, rowText}});
-}
 
 // "Hi" in yellow on row 2, and what the program makes of it.
 inline const std::string kPicture = "\033[2;3H\033[1;33mHi\r\n";
