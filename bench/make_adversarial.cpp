@@ -157,15 +157,6 @@ const std::vector<Shape>& shapes() {
   return kShapes;
 }
 
-bool writeAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(1, bytes.data(), bytes.size());
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // The data of the file at `path`, as tavik-prepare reads it.
 std::string dataOf(const char* path) {
   std::ifstream file(path, std::ios::binary);
@@ -198,7 +189,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::string_view(argv[1]) == "--data") {
     for (int i = 2; i < argc; ++i) {
-      if (!writeAll(dataOf(argv[i]))) return 1;
+      if (!tavik::bench::writeToOutput(dataOf(argv[i]))) return 1;
     }
     return 0;
   }
@@ -215,11 +206,11 @@ int main(int argc, char** argv) {
       shape.unit(index, chunk);
       if (chunk.size() >= 1 << 16) {
         total += chunk.size();
-        if (!writeAll(chunk)) return 1;
+        if (!tavik::bench::writeToOutput(chunk)) return 1;
         chunk.clear();
       }
     }
-    return writeAll(chunk) ? 0 : 1;
+    return tavik::bench::writeToOutput(chunk) ? 0 : 1;
   }
   std::fprintf(stderr, "make_adversarial: no shape %s for %s\n", argv[2], argv[1]);
   return 2;

@@ -16,19 +16,6 @@
 
 #include "picture.h"
 
-namespace {
-
-bool writeAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(1, bytes.data(), bytes.size());
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: make_picture BYTES [DISTINCT]\n");
@@ -44,11 +31,11 @@ int main(int argc, char** argv) {
     tavik::bench::appendRow(index % tavik::bench::kRows + 1, random, chunk, distinct);
     if (chunk.size() >= 1 << 16) {
       total += chunk.size();
-      if (!writeAll(chunk)) return 1;
+      if (!tavik::bench::writeToOutput(chunk)) return 1;
       chunk.clear();
     }
   }
   // Back to the default colours, on a line of its own.
   chunk += "\033[0m\r\n";
-  return writeAll(chunk) ? 0 : 1;
+  return tavik::bench::writeToOutput(chunk) ? 0 : 1;
 }

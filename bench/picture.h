@@ -4,6 +4,8 @@
 // occasional cursor forward and runs of shade and block characters, up to
 // column 79, ended with CR LF. The same generator gives the same rows.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -106,6 +108,16 @@ inline std::vector<std::string> wholeRowLines() {
     lines.push_back(line);
   }
   return lines;
+}
+
+// Writes all of `bytes` to standard output; false when it refuses them.
+inline bool writeToOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(1, bytes.data(), bytes.size());
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }
 
 }  // namespace tavik::bench
