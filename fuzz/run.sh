@@ -29,8 +29,8 @@ cmake --build --preset fuzz
 # art, of the seeds or of random pictures), takes about 60 ms, and the inputs it
 # grows in a few minutes under 40 ms: 2 s stays thirty times above them, on a
 # slower machine too, while an input whose cost grows with the square of its
-# length takes seconds at 8 KB.
-input_seconds=2
+# length takes seconds at 8 KB. FUZZ_INPUT_SECONDS sets another.
+input_seconds=${FUZZ_INPUT_SECONDS:-2}
 
 work=$(mktemp -d /tmp/tavik-fuzz-run-XXXXXX)
 trap 'rm -rf "$work"' EXIT
