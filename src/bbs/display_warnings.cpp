@@ -7,6 +7,7 @@
 #include "common/ascii.h"
 #include "common/board_codes.h"
 #include "common/file_names.h"
+#include "services/fatal_stop.h"
 
 namespace tavik {
 
@@ -33,7 +34,7 @@ constexpr ActedOnByte kActedOn[] = {
 
 // "tavik: PIC.ANS, row 3: "
 std::string lineStart(std::string_view picture, int row) {
-  std::string line = "tavik: ";
+  std::string line(kExplanationPrefix);
   appendShownName(line, picture);
   line += ", row ";
   line += std::to_string(row);

@@ -5,14 +5,12 @@
 
 namespace tavik {
 
-namespace {
-
-// "1 cell", "12 cells".
-std::string counted(std::int64_t count, const std::string& noun) {
-  return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
+std::string counted(std::int64_t count, std::string_view noun) {
+  std::string text = std::to_string(count) + ' ';
+  text += noun;
+  if (count != 1) text += 's';
+  return text;
 }
-
-}  // namespace
 
 std::string lossesText(const Losses& losses) {
   std::string text;

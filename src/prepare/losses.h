@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace tavik {
 
@@ -31,6 +32,9 @@ struct Losses {
            stoppedAfter != 0;
   }
 };
+
+// `count` and `noun`, in the plural but for 1: "1 cell", "12 cells".
+std::string counted(std::int64_t count, std::string_view noun);
 
 // The losses in one line of plain words, without a line end; empty when there
 // are none. For example "dropped 12 cells with content past column 79; did not

@@ -72,7 +72,7 @@ class Batch {
     if (jobs <= 1) return;
     settings_.writing = &writing_;
     sigemptyset(&ending_);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending_, signal);
+    for (const int signal : kEndingSignals) sigaddset(&ending_, signal);
     // The threads take the mask of the thread that makes them.
     holding_ = pthread_sigmask(SIG_BLOCK, &ending_, &previousMask_) == 0;
     for (std::size_t thread = 0; thread < jobs; ++thread) {
@@ -228,10 +228,6 @@ std::string fileOfTheRunAt(const std::vector<Picture>& pictures, const FileIdent
   return {};
 }
 
-std::string counted(long long count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 }  // namespace
 
 int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -278,7 +274,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
 
   Batch batch(pictures, options.directory, settings);
   batch.start(jobs);
-  long long pages = 0, displayFiles = 0, withLosses = 0, failed = 0;
+  std::int64_t pages = 0, displayFiles = 0, withLosses = 0, failed = 0;
   std::size_t done = 0;
   const auto showProgress = [&] {
     // The picture the list waits for.
@@ -309,10 +305,9 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   if (progress) progress->clear();
   if (several && !options.quiet) {
-    err << kMessagePrefix << counted(static_cast<long long>(pictures.size()), "picture", "pictures")
-        << ", " << counted(pages, "page", "pages") << ", "
-        << counted(displayFiles, "display file", "display files") << ", "
-        << counted(withLosses, "picture", "pictures") << " with losses, " << failed << " failed\n";
+    err << kMessagePrefix << counted(static_cast<std::int64_t>(pictures.size()), "picture") << ", "
+        << counted(pages, "page") << ", " << counted(displayFiles, "display file") << ", "
+        << counted(withLosses, "picture") << " with losses, " << failed << " failed\n";
   }
   return failed > 0 ? kExitFailed : kExitDone;
 }

@@ -112,10 +112,6 @@ std::vector<std::string> removeOlderPages(const std::string& directory, const st
   }
 }
 
-std::string countOf(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 }  // namespace
 
 PictureOutcome preparePicture(const Picture& picture, const std::string& runDirectory,
@@ -137,16 +133,14 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                       pageFileName(picture.stemTaken, 1) + "... in " +
                       (picture.directory.empty() ? "." : shownName(picture.directory)));
   }
-  std::vector<std::string> listed;
   try {
     const Rendering rendering = renderPicture(picture.path, settings.wrap, settings.limits);
     if (rendering.madeOnATerminal) {
-      messages.warn(
-          picture.path,
-          std::to_string(rendering.fullRows.endedByLineFeed) + " of its " +
-              countOf(static_cast<std::size_t>(rendering.fullRows.all), "full row", "full rows") +
-              " end in a line end, as art made on a terminal does: rendered with the "
-              "deferred wrap (--wrap=immediate wraps at once)");
+      messages.warn(picture.path,
+                    std::to_string(rendering.fullRows.endedByLineFeed) + " of its " +
+                        counted(rendering.fullRows.all, "full row") +
+                        " end in a line end, as art made on a terminal does: rendered with the "
+                        "deferred wrap (--wrap=immediate wraps at once)");
     }
     if (rendering.losses.any()) {
       outcome.losses = true;
@@ -169,32 +163,34 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
     } writing{settings.writing};
     if (!writing.admitted) return PictureOutcome{};
     makeDirectories(picture, runDirectory);
-    // A page that is the picture is refused before any page is written.
+    std::vector<std::string> paths;
     for (int page = 1; page <= pages; ++page) {
-      const std::string path = pagePath(picture.directory, pageFileName(picture.stem, page));
+      paths.push_back(pagePath(picture.directory, pageFileName(picture.stem, page)));
+    }
+    // A page that is the picture is refused before any page is written.
+    for (const std::string& path : paths) {
       struct stat status {};
       if (lstat(path.c_str(), &status) == 0 && identityOf(status) == rendering.picture) {
         throw FileFailure{path, "Is the picture being read"};
       }
     }
-    std::vector<std::string> written;
-    for (int page = 1; page <= pages; ++page) {
-      const std::string path = pagePath(picture.directory, pageFileName(picture.stem, page));
-      writeWholeFile(path, pageText(rendering.canvas, page), &rendering.picture);
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+      const std::string& path = paths[index];
+      writeWholeFile(path, pageText(rendering.canvas, static_cast<int>(index) + 1),
+                     &rendering.picture);
       ++outcome.pages;
-      written.push_back(path);
       if (!settings.displayFiles) outcome.out += path + '\n';
     }
     const std::vector<std::string> removed =
         removeOlderPages(picture.directory, picture.stem, pages + 1);
     if (!removed.empty()) {
-      std::string text = "removed " + countOf(removed.size(), "file", "files") +
+      std::string text = "removed " + counted(static_cast<std::int64_t>(removed.size()), "file") +
                          " of older pages past the last one:";
       for (const std::string& name : removed) text += ' ' + shownName(name);
       messages.warn(picture.path, text);
     }
-    for (const std::string& page : written) {
-      if (!settings.displayFiles) break;
+    if (!settings.displayFiles) return outcome;
+    for (const std::string& page : paths) {
       try {
         const std::string display = convertToDisplayFile(page);
         const std::size_t slash = page.rfind('/');
@@ -207,7 +203,7 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
       } catch (const FatalStop& stop) {
         const auto explained = stopExplanation(stop);
         std::string_view explanation = explained.view();
-        explanation.remove_prefix(std::min(explanation.size(), std::string_view("tavik: ").size()));
+        explanation.remove_prefix(std::min(explanation.size(), kExplanationPrefix.size()));
         messages.fail(page, "tavik stops with \"" + std::string(stop.message) +
                                 "\": " + std::string(explanation));
         return outcome;

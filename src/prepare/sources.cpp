@@ -15,6 +15,7 @@
 #include "common/ascii.h"
 #include "common/file_names.h"
 #include "prepare/page_names.h"
+#include "services/name_lookup.h"
 
 namespace tavik {
 
@@ -27,15 +28,6 @@ struct Found {
   std::string subdirectory;  // its folder below the source's; empty for the source's own
   std::string failure;
 };
-
-std::string_view kindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISDIR(mode)) return "a directory";
-  return "a special file";
-}
 
 bool hasExtension(std::string_view name, const std::vector<std::string>& extensions) {
   return std::any_of(extensions.begin(), extensions.end(), [name](const std::string& extension) {
@@ -101,7 +93,7 @@ void walk(const std::string& folder, const std::vector<std::string>& extensions,
         found.push_back({entryPath, subdirectory, {}});
       } else {
         found.push_back({entryPath, subdirectory,
-                         std::string(kindOf(status.st_mode)) +
+                         std::string(otherKindOf(status.st_mode)) +
                              " in a folder is not read: only regular files are"});
       }
     }

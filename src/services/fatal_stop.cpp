@@ -16,7 +16,7 @@ void fatalStop(std::string_view message, StopContext context, StopSite site) {
 FixedText<kExplanationCapacity> stopExplanation(const FatalStop& stop) {
   const StopContext& context = stop.context;
   FixedText<kExplanationCapacity> text;
-  text.append("tavik: ");
+  text.append(kExplanationPrefix);
   // Where: "interpreting PIC.ANS, line 3, position 12".
   bool where = false;
   const auto add = [&](std::string_view separator, std::string_view part) {

@@ -108,6 +108,9 @@ class FixedText {
 // four upper-case hexadecimal digits, ":", and the lower half as four more.
 FixedText<9> reportAddress(StopSite site);
 
+// What every line tavik writes on standard error starts with.
+inline constexpr std::string_view kExplanationPrefix = "tavik: ";
+
 // The line that explains a stop: "tavik: ", what the run was doing and with
 // which file, line and position, and why it stopped, without a line end; cut
 // short at its capacity. Made without the heap too.

@@ -14,10 +14,6 @@ namespace tavik {
 
 namespace {
 
-// The endings of a run that the programs handle, and that a name left beside
-// the file must not survive.
-constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
 constexpr char kTemporaryPrefix[] = ".tavik-";
 constexpr int kTemporaryLetters = 10;
 // Names that another process holds already are passed over; so many in a row
@@ -100,7 +96,7 @@ void FileReplacement::holdSignals() noexcept {
   if (holding_) return;
   sigset_t held;
   sigemptyset(&held);
-  for (const int signal : kHeldSignals) sigaddset(&held, signal);
+  for (const int signal : kEndingSignals) sigaddset(&held, signal);
   holding_ = pthread_sigmask(SIG_BLOCK, &held, &previous_) == 0;
 }
 

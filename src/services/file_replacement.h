@@ -12,6 +12,10 @@
 
 namespace tavik {
 
+// The signals that end a run and that the programs handle, by holding them
+// back while a file they replace has a name beside the old one.
+inline constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // Which file a name leads to: what tells two names of one file apart from two
 // files.
 struct FileIdentity {

@@ -135,17 +135,6 @@ std::string joinedPath(bool absolute, const std::vector<std::string>& components
   return path;
 }
 
-// What stands under a name that is neither a regular file nor a directory,
-// in words; empty for those two and for a link.
-std::string_view otherKindOf(mode_t mode) {
-  if (S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode)) return {};
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
-}
-
 // locate, with the error number of a directory on the way that cannot be
 // opened.
 std::optional<Location> walk(TypedName name, Access access, int& error) {
@@ -216,6 +205,15 @@ OpenedFile refused(Refusal refusal) {
 }
 
 }  // namespace
+
+std::string_view otherKindOf(mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode)) return {};
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
 
 std::optional<Location> locate(TypedName name, Access access) {
   int error = 0;

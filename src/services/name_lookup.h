@@ -31,6 +31,10 @@ struct Location {
   std::string path;
 };
 
+// What stands under a name that is neither a regular file nor a directory,
+// in words ("a FIFO"); empty for those two and for a link.
+std::string_view otherKindOf(mode_t mode);
+
 // Where `name` leads. Read, the first candidates below which the rest of the
 // path resolves are taken; where none does, and written, the walk along the
 // first candidate of each component that exists, which leads to an entry
