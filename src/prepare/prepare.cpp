@@ -197,10 +197,7 @@ std::string fileOfTheRunAt(const std::vector<Picture>& pictures, const FileIdent
                            bool displayFiles) {
   std::set<std::string> directories;
   for (const Picture& picture : pictures) {
-    struct stat status {};
-    if (stat(picture.path.c_str(), &status) == 0 && identityOf(status) == output) {
-      return picture.path;
-    }
+    if (picture.identity == output) return picture.path;
     if (picture.failure.empty()) directories.insert(picture.directory);
   }
   for (const std::string& directory : directories) {
@@ -248,7 +245,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     return kExitFailed;
   }
   const std::vector<Picture> pictures =
-      picturesOf(options.sources, options.directory, options.extensions);
+      picturesOf(options.sources, options.directory, options.extensions, options.name);
   // As cat refuses "input file is output file": the list would be written
   // into a picture being read, or into a file the run replaces.
   if (streams.output) {
@@ -305,7 +302,10 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   if (progress) progress->clear();
   if (several && !options.quiet) {
-    err << kMessagePrefix << counted(static_cast<std::int64_t>(pictures.size()), "picture") << ", "
+    const auto prepared =
+        std::count_if(pictures.begin(), pictures.end(),
+                      [](const Picture& picture) { return picture.passedOver.empty(); });
+    err << kMessagePrefix << counted(static_cast<std::int64_t>(prepared), "picture") << ", "
         << counted(pages, "page") << ", " << counted(displayFiles, "display file") << ", "
         << counted(withLosses, "picture") << " with losses, " << failed << " failed\n";
   }
