@@ -263,7 +263,11 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = std::min(
       options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : processors, pictures.size());
-  const bool several = pictures.size() > 1;
+  // What the run passes over is no picture of it.
+  const auto prepared = static_cast<std::int64_t>(
+      std::count_if(pictures.begin(), pictures.end(),
+                    [](const Picture& picture) { return picture.passedOver.empty(); }));
+  const bool several = prepared > 1;
   std::optional<ProgressLine> progress;
   if (streams.progressColumns > 0 && several && !options.quiet) {
     progress.emplace(err, streams.progressColumns);
@@ -302,12 +306,9 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   if (progress) progress->clear();
   if (several && !options.quiet) {
-    const auto prepared =
-        std::count_if(pictures.begin(), pictures.end(),
-                      [](const Picture& picture) { return picture.passedOver.empty(); });
-    err << kMessagePrefix << counted(static_cast<std::int64_t>(prepared), "picture") << ", "
-        << counted(pages, "page") << ", " << counted(displayFiles, "display file") << ", "
-        << counted(withLosses, "picture") << " with losses, " << failed << " failed\n";
+    err << kMessagePrefix << counted(prepared, "picture") << ", " << counted(pages, "page") << ", "
+        << counted(displayFiles, "display file") << ", " << counted(withLosses, "picture")
+        << " with losses, " << failed << " failed\n";
   }
   return failed > 0 ? kExitFailed : kExitDone;
 }

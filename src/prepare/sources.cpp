@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -64,8 +66,9 @@ Place placeOf(Descriptor directory, const Bounds& bounds) {
   if (fstat(directory.get(), &status) != 0) return Place::kOutside;
   for (;;) {
     const FileIdentity identity = identityOf(status);
-    if (identity == bounds.source)
+    if (identity == bounds.source) {
       return inTheTarget ? Place::kInTheTarget : Place::kBelowTheSource;
+    }
     if (bounds.target && identity == *bounds.target) inTheTarget = true;
     Descriptor parent(openat(directory.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     // The root is its own parent.
@@ -222,6 +225,13 @@ std::size_t longestNameIn(std::string directory) {
   }
 }
 
+// A picture's file in the order that finds the names of one file: device,
+// inode, then the picture's place in the run; and its source.
+std::array<std::uint64_t, 4> fileAt(const FileIdentity& identity, std::size_t place,
+                                    std::size_t source) {
+  return {identity.device, identity.inode, place, source};
+}
+
 // What stands at a source: standard input for "-", else what its name leads
 // to. Nothing where the system says nothing.
 std::optional<struct stat> statusOf(const std::string& source) {
@@ -240,30 +250,23 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
   std::vector<Picture> pictures;
   const std::optional<struct stat> target = statusOf(directory.empty() ? "." : directory);
   bool targetMet = false;
-  // A file is prepared once, at its first place, where the command line names
-  // it again (by another path or another of its names, or within another
-  // source): it would only be prepared again under a twin's name. Within one
-  // folder, each name of a file is mirrored, as copying the folder would.
-  std::map<std::pair<dev_t, ino_t>, std::pair<std::string, std::size_t>> firstPlaces;
-  const auto passOverIfNamedBefore = [&](Picture& picture, std::size_t source) {
-    if (!picture.failure.empty() || !picture.passedOver.empty() || !picture.identity) return;
-    const auto [first, isFirst] = firstPlaces.try_emplace(
-        {picture.identity->device, picture.identity->inode}, picture.path, source);
-    if (!isFirst && first->second.second != source) {
-      picture.passedOver = "is the same file as " + shownName(first->second.first) +
-                           " before it in the run: passed over";
-    }
-  };
+  // The file each picture is, and the source it came from: (device, inode,
+  // place in the run, source).
+  std::vector<std::array<std::uint64_t, 4>> files;
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const std::string& source = sources[index];
     Picture picture;
     picture.path = source;
-    picture.namedAfter = name ? *name : source == kStandardInput ? "stdin" : source;
+    if (name) {
+      picture.namedAfter = *name;
+    } else if (source == kStandardInput) {
+      picture.namedAfter = "stdin";
+    }
     picture.directory = directory;
     const std::optional<struct stat> there = statusOf(source);
     if (there) picture.identity = identityOf(*there);
     if (source == kStandardInput || !there || !S_ISDIR(there->st_mode)) {
-      passOverIfNamedBefore(picture, index);
+      if (picture.identity) files.push_back(fileAt(*picture.identity, pictures.size(), index));
       pictures.push_back(std::move(picture));
       continue;
     }
@@ -279,7 +282,6 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
     picture.foundInAFolder = true;
     for (Found& file : found) {
       picture.path = std::move(file.path);
-      picture.namedAfter = picture.path;
       picture.directory =
           file.subdirectory.empty() ? directory : pathIn(directory, file.subdirectory);
       picture.subdirectory = file.subdirectory;
@@ -292,7 +294,9 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
         picture.failure =
             "its folder's name holds control characters, which the list of pages cannot show";
       }
-      passOverIfNamedBefore(picture, index);
+      if (picture.identity && picture.failure.empty() && picture.passedOver.empty()) {
+        files.push_back(fileAt(*picture.identity, pictures.size(), index));
+      }
       pictures.push_back(picture);
     }
     if (!holdsPictures) {
@@ -302,6 +306,18 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
       pictures.push_back(std::move(folder));
     }
   }
+  // A file is prepared once, at its first place, where the command line names
+  // it again (by another path or another of its names, or within another
+  // source): it would only be prepared again under a twin's name. Within one
+  // folder, each name of a file is mirrored, as copying the folder would.
+  std::sort(files.begin(), files.end());
+  for (std::size_t at = 0, first = 0; at < files.size(); ++at) {
+    if (files[at][0] != files[first][0] || files[at][1] != files[first][1]) first = at;
+    if (files[at][3] == files[first][3]) continue;
+    pictures[files[at][2]].passedOver = "is the same file as " +
+                                        shownName(pictures[files[first][2]].path) +
+                                        " before it in the run: passed over";
+  }
   // Names: the first picture in a directory keeps its stem; a later one that
   // would write the same pages takes its extension into its name.
   std::set<std::pair<std::string, std::string>> taken;
@@ -309,7 +325,8 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
   std::map<std::string, std::size_t> longestStems;  // by directory
   for (Picture& picture : pictures) {
     if (!picture.failure.empty() || !picture.passedOver.empty()) continue;
-    const std::string stem = pageStem(picture.namedAfter);
+    const std::string& namedAfter = picture.namedAfter.empty() ? picture.path : picture.namedAfter;
+    const std::string stem = pageStem(namedAfter);
     auto [longest, first] = longestStems.try_emplace(picture.directory, 0);
     if (first) longest->second = longestStem(longestNameIn(picture.directory));
     const std::size_t limit = longest->second;
@@ -318,7 +335,7 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
     const auto isTaken = [&] { return taken.count({picture.directory, picture.stem}) != 0; };
     if (isTaken()) {
       picture.stemTaken = picture.stem;
-      const std::string suffix = extensionSuffix(picture.namedAfter);
+      const std::string suffix = extensionSuffix(namedAfter);
       picture.stem = fittedStem(stem, suffix, limit);
       for (int number = 2; isTaken(); ++number) {
         picture.stem = fittedStem(stem, suffix + "_" + std::to_string(number), limit);

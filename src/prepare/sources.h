@@ -16,8 +16,8 @@ inline const std::vector<std::string> kPictureExtensions = {".ans", ".ice", ".as
 // A picture of the run and where its pages go.
 struct Picture {
   std::string path;  // as it is opened and named in messages; "-" for standard input
-  // The file name its pages are named after: its path, the NAME of --name, or
-  // "stdin" for standard input.
+  // The file name its pages are named after where it is not its path: the
+  // NAME of --name, or "stdin" for standard input; empty otherwise.
   std::string namedAfter;
   // The file it is, where known: as the walk of its folder found it, or where
   // its name led as the run began.
