@@ -1,10 +1,14 @@
 #include "prepare/options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 
 #include "common/ascii.h"
 #include "common/file_names.h"
+#include "prepare/page_names.h"
+#include "prepare/picture_file.h"
 #include "prepare/sources.h"
 
 namespace tavik {
@@ -17,9 +21,10 @@ const std::string_view kHelp =
     "in DIRECTORY (default: the current directory, made when missing), where NAME is\n"
     "the picture's file name without its last extension, in upper case, with \"_\"\n"
     "for each character that tavik refuses in a name. A SOURCE is a picture (any\n"
-    "name, a pipe too) or a folder, which stands for every picture in it and below\n"
-    "it; the pages of FOLDER/sub/pic.ans go into DIRECTORY/sub. Prints the path of\n"
-    "every page written, one a line.\n"
+    "name, a pipe too; - reads standard input) or a folder, which stands for every\n"
+    "picture in it and below it, links to pictures within it too; the pages of\n"
+    "FOLDER/sub/pic.ans go into DIRECTORY/sub. Prints the path of every page\n"
+    "written, one a line.\n"
     "\n"
     "  --bbs                  also write each page's display file (NAME-P01.BBS ...),\n"
     "                         as tavik makes it, and print their paths instead\n"
@@ -29,6 +34,8 @@ const std::string_view kHelp =
     "                         in any letter case (default: ans,ice,asc,diz,nfo)\n"
     "  -j, --jobs=N           prepare N pictures at once (default: one for each\n"
     "                         processor); the output is the same for every N\n"
+    "  --name=NAME            name the pages of the picture read from a pipe or -\n"
+    "                         as those of a file NAME (default for -: stdin)\n"
     "  -q, --quiet            report errors only\n"
     "  --wrap=auto            a glyph in the last column moves the cursor to the next\n"
     "                         row at once, as art viewers, editors and the DOS console\n"
@@ -108,6 +115,24 @@ std::optional<std::string> checkDirectory(std::string_view directory) {
   return std::nullopt;
 }
 
+// A picture from a file has a name of its own: --name is for the one picture
+// that has none, read from a pipe or from standard input.
+std::optional<std::string> checkName(const Options& options) {
+  if (!options.name) return std::nullopt;
+  if (options.sources.size() > 1) {
+    return "--name names the pages of one picture, read from a pipe or '-': " +
+           std::to_string(options.sources.size()) + " sources given";
+  }
+  const std::string& source = options.sources.front();
+  struct stat status {};
+  if (source != kStandardInput &&
+      (stat(source.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode))) {
+    return "--name names the pages of a picture read from a pipe or '-', which " + quoted(source) +
+           " is not";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> readOptions(const std::vector<std::string>& arguments,
@@ -151,6 +176,13 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
     } else if (valueOf(arguments, index, "--target-directory", "-t", value, missing)) {
       if (missing) return "--target-directory takes a DIRECTORY";
       target = *value;
+    } else if (valueOf(arguments, index, "--name", "", value, missing)) {
+      if (missing) return "--name takes a NAME";
+      // The pages are named after the file name alone.
+      if (pageStem(*value).empty()) {
+        return "--name takes a file name such as 'menu.ans': " + quoted(*value);
+      }
+      options.name = *value;
     } else if (valueOf(arguments, index, "--extensions", "", value, missing)) {
       const std::optional<std::vector<std::string>> extensions =
           missing ? std::nullopt : extensionsIn(*value);
@@ -167,7 +199,7 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
     if (std::optional<std::string> error = checkDirectory(*target)) return error;
     options.directory = *target;
     if (options.sources.empty()) return "no SOURCE given";
-    return std::nullopt;
+    return checkName(options);
   }
   if (options.sources.empty()) return "no SOURCE given";
   if (options.sources.size() > 2) {
@@ -179,7 +211,7 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
     options.sources.pop_back();
     if (std::optional<std::string> error = checkDirectory(options.directory)) return error;
   }
-  return std::nullopt;
+  return checkName(options);
 }
 
 }  // namespace tavik

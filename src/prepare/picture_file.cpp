@@ -76,10 +76,14 @@ bool readSauce(std::string_view tail, Sauce& sauce) {
   return true;
 }
 
-PictureFile::PictureFile(const std::string& path)
+PictureFile::PictureFile(const std::string& path, const std::optional<FileIdentity>& expected)
     : path_(path), left_(std::numeric_limits<std::uint64_t>::max()) {
+  // Standard input is read through a descriptor of its own, so that closing
+  // the picture leaves descriptor 0 taken.
+  const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (expected ? O_NONBLOCK : 0);
   do {
-    descriptor_ = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    descriptor_ = path == kStandardInput ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                         : open(path.c_str(), flags);
   } while (descriptor_ < 0 && errno == EINTR);
   if (descriptor_ < 0) fail();
   struct stat status {};
@@ -89,18 +93,29 @@ PictureFile::PictureFile(const std::string& path)
     failWith(path_, error);
   }
   identity_ = identityOf(status);
+  // A name in a folder changed since the folder was read (into a link that
+  // leads elsewhere, say) is not read. The file found was regular: the open
+  // that did not wait changes nothing of its reading.
+  if (expected && identity_ != *expected) {
+    close(descriptor_);
+    throw FileFailure{path_, "is another file than when its folder was read: not read"};
+  }
+  if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) < kSauceSize) return;
   const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (!S_ISREG(status.st_mode) || size < kSauceSize) return;
-  left_ = size;
+  // Standard input may stand past the start of its file.
+  const off_t at = lseek(descriptor_, 0, SEEK_CUR);
+  const std::uint64_t start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+  left_ = size > start ? size - start : 0;
   const std::string tail = readAt(descriptor_, size - kSauceSize, kSauceSize);
   if (!readSauce(tail, sauce_)) return;
-  left_ = size - kSauceSize;
+  std::uint64_t end = size - kSauceSize;
   const std::uint64_t comments =
       kCommentId.size() + 64 * static_cast<std::uint64_t>(sauce_.commentLines);
-  if (sauce_.commentLines > 0 && left_ >= comments &&
-      readAt(descriptor_, left_ - comments, kCommentId.size()) == kCommentId) {
-    left_ -= comments;
+  if (sauce_.commentLines > 0 && end >= comments &&
+      readAt(descriptor_, end - comments, kCommentId.size()) == kCommentId) {
+    end -= comments;
   }
+  left_ = end > start ? end - start : 0;
 }
 
 PictureFile::~PictureFile() {

@@ -4,6 +4,7 @@
 // FileFailure with the system's reason.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,20 @@ inline constexpr std::size_t kSauceSize = 128;
 // The record in `tail` (the last 128 bytes of a file), if it is one.
 bool readSauce(std::string_view tail, Sauce& sauce);
 
+// The path of standard input, as a lone "-" on a command line names it.
+inline constexpr std::string_view kStandardInput = "-";
+
 // A picture's data: its bytes up to the first 0x1A, or up to a SAUCE record
 // (and its comments) that no 0x1A precedes. The SAUCE record is looked for in
 // regular files only.
 class PictureFile {
  public:
-  // Opens `path` for reading and reads its SAUCE record.
-  explicit PictureFile(const std::string& path);
+  // Opens `path` for reading (kStandardInput: standard input, read from where
+  // it stands) and reads its SAUCE record. Where `expected` is given, the file
+  // must be that regular file: another one at `path` is refused unread, and
+  // nothing waits for a FIFO there.
+  explicit PictureFile(const std::string& path,
+                       const std::optional<FileIdentity>& expected = std::nullopt);
   ~PictureFile();
   PictureFile(const PictureFile&) = delete;
   PictureFile& operator=(const PictureFile&) = delete;

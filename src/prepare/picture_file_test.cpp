@@ -1,6 +1,7 @@
 #include "prepare/picture_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -133,6 +134,24 @@ TEST(PictureFile, FailsWithTheSystemsReason) {
   EXPECT_EQ(failureOf([] { writeWholeFile("file/page.ANS", "x"); }, "file/page.ANS"),
             "Not a directory");
   EXPECT_EQ(failureOf([] { writeWholeFile("dir", "x"); }, "dir"), "Is a directory");
+}
+
+// A name of a folder that was changed after the folder was read leads to
+// another file: it is refused unread, and a FIFO put there holds nothing up.
+TEST(PictureFile, RefusesAnotherFileThanTheOneExpected) {
+  ScratchDir scratch;
+  scratch.write("found.ans", "found");
+  scratch.write("other.ans", "other");
+  ASSERT_EQ(mkfifo("fifo.ans", 0600), 0);
+  struct stat status {};
+  ASSERT_EQ(stat("found.ans", &status), 0);
+  const FileIdentity found = identityOf(status);
+  for (const char* path : {"other.ans", "fifo.ans"}) {
+    EXPECT_EQ(failureOf([&] { PictureFile(path, found); }, path),
+              "is another file than when its folder was read: not read");
+  }
+  PictureFile file("found.ans", found);
+  EXPECT_EQ(file.nextBlock(), "found");
 }
 
 TEST(PictureFile, WritesPagesOverWhatWasThere) {

@@ -197,10 +197,7 @@ std::string fileOfTheRunAt(const std::vector<Picture>& pictures, const FileIdent
                            bool displayFiles) {
   std::set<std::string> directories;
   for (const Picture& picture : pictures) {
-    struct stat status {};
-    if (stat(picture.path.c_str(), &status) == 0 && identityOf(status) == output) {
-      return picture.path;
-    }
+    if (picture.identity == output) return picture.path;
     if (picture.failure.empty()) directories.insert(picture.directory);
   }
   for (const std::string& directory : directories) {
@@ -248,7 +245,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     return kExitFailed;
   }
   const std::vector<Picture> pictures =
-      picturesOf(options.sources, options.directory, options.extensions);
+      picturesOf(options.sources, options.directory, options.extensions, options.name);
   // As cat refuses "input file is output file": the list would be written
   // into a picture being read, or into a file the run replaces.
   if (streams.output) {
@@ -266,7 +263,11 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = std::min(
       options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : processors, pictures.size());
-  const bool several = pictures.size() > 1;
+  // What the run passes over is no picture of it.
+  const auto prepared = static_cast<std::int64_t>(
+      std::count_if(pictures.begin(), pictures.end(),
+                    [](const Picture& picture) { return picture.passedOver.empty(); }));
+  const bool several = prepared > 1;
   std::optional<ProgressLine> progress;
   if (streams.progressColumns > 0 && several && !options.quiet) {
     progress.emplace(err, streams.progressColumns);
@@ -305,9 +306,9 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   if (progress) progress->clear();
   if (several && !options.quiet) {
-    err << kMessagePrefix << counted(static_cast<std::int64_t>(pictures.size()), "picture") << ", "
-        << counted(pages, "page") << ", " << counted(displayFiles, "display file") << ", "
-        << counted(withLosses, "picture") << " with losses, " << failed << " failed\n";
+    err << kMessagePrefix << counted(prepared, "picture") << ", " << counted(pages, "page") << ", "
+        << counted(displayFiles, "display file") << ", " << counted(withLosses, "picture")
+        << " with losses, " << failed << " failed\n";
   }
   return failed > 0 ? kExitFailed : kExitDone;
 }

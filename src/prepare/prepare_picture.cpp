@@ -122,6 +122,10 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
     messages.fail(picture.path, picture.failure);
     return outcome;
   }
+  if (!picture.passedOver.empty()) {
+    messages.warn(picture.path, picture.passedOver);
+    return outcome;
+  }
   if (!picture.stemTooLong.empty()) {
     messages.warn(picture.path, "its name is too long for the names of pages: they are named " +
                                     pageFileName(picture.stem, 1) + "...");
@@ -134,7 +138,9 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                       (picture.directory.empty() ? "." : shownName(picture.directory)));
   }
   try {
-    const Rendering rendering = renderPicture(picture.path, settings.wrap, settings.limits);
+    const Rendering rendering =
+        renderPicture(picture.path, settings.wrap, settings.limits,
+                      picture.foundInAFolder ? picture.identity : std::nullopt);
     if (rendering.madeOnATerminal) {
       messages.warn(picture.path,
                     std::to_string(rendering.fullRows.endedByLineFeed) + " of its " +

@@ -58,6 +58,13 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{"a.ans", "-j"}, "--jobs takes a number of pictures at once, 1 to 9999: ''"},
       {{"--extensions=", "a"}, "--extensions takes a list such as 'ans,asc': ''"},
       {{"--extensions=ans,,asc", "a"}, "--extensions takes a list such as 'ans,asc': 'ans,,asc'"},
+      {{"-", "--name"}, "--name takes a NAME"},
+      {{"--name=", "-"}, "--name takes a file name such as 'menu.ans': ''"},
+      {{"--name", "menus/", "-"}, "--name takes a file name such as 'menu.ans': 'menus/'"},
+      {{"--name=menu", "a.ans"},
+       "--name names the pages of a picture read from a pipe or '-', which 'a.ans' is not"},
+      {{"--name=menu", "-t", "out", "-", "-"},
+       "--name names the pages of one picture, read from a pipe or '-': 2 sources given"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -310,6 +317,29 @@ TEST(PrepareCommand, PagesNeverMix) {
        "before it in the run takes PIC-P01.ANS... in out\n"
        "tavik-prepare: 3 pictures, 3 pages, 0 display files, 0 pictures with losses, 0 failed\n",
        {"PIC-P01.ANS", "PIC_ANS-P01.ANS", "PIC_ASC-P01.ANS"}},
+      {"a file named again is prepared once, at its first place; each of its names in a "
+       "folder is mirrored",
+       {{"art/pic.ans", "1"}, {"art/alias.ans", "->pic.ans"}},
+       {"-t", "out", "art", "art/pic.ans", "./art//alias.ans"},
+       "out/ALIAS-P01.ANS\nout/PIC-P01.ANS\n",
+       "tavik-prepare: art/pic.ans: is the same file as art/alias.ans before it in the run: passed "
+       "over\n"
+       "tavik-prepare: ./art//alias.ans: is the same file as art/alias.ans before it in the run: "
+       "passed over\n"
+       "tavik-prepare: 2 pictures, 2 pages, 0 display files, 0 pictures with losses, 0 failed\n",
+       {"ALIAS-P01.ANS", "PIC-P01.ANS"}},
+      {"the target inside a source is not walked: its pages are no pictures",
+       {{"a.ans", "1"}, {"out/A-P01.ANS", "old"}, {"out/b.ans", "not a picture of the run"}},
+       {"-t", "out", "."},
+       "out/A-P01.ANS\n",
+       "tavik-prepare: ./out: is the target directory, which is never a source: passed over\n",
+       {"A-P01.ANS", "b.ans"}},
+      {"the target that is the source is walked",
+       {{"out/a.ans", "1"}},
+       {"-t", "out", "out"},
+       "out/A-P01.ANS\n",
+       "",
+       {"A-P01.ANS", "a.ans"}},
       {"a folder tree mirrored, in byte order, links to folders not followed",
        {{"art/b.ans", "b"},
         {"art/sub/c.ICE", "c"},
@@ -343,6 +373,61 @@ TEST(PrepareCommand, PagesNeverMix) {
     if (scratch.exists("victim.txt")) {
       EXPECT_EQ(scratch.read("victim.txt"), "theirs");
     }
+  }
+}
+
+// An archive unpacked into an art folder may hold links to any file of the
+// user's: a link is read where it leads to a file below the folder named on
+// the command line, and a picture named there is read whatever it is.
+TEST(PrepareCommand, ReadsLinksInAFolderOnlyToFilesBelowIt) {
+  ScratchDir scratch;
+  scratch.write("art/one.ans", "1");
+  scratch.write("art/sub/two.ans", "2");
+  scratch.write("art/out/ONE-P01.ANS", "a page of an earlier run");
+  scratch.write("secret/key", "SECRET");
+  const std::string outside = (scratch.path() / "secret/key").string();
+  const std::string inside = (scratch.path() / "art/sub/two.ans").string();
+  for (const auto& [link, target] :
+       std::vector<std::pair<std::string, std::string>>{{"art/alias.ans", "one.ans"},
+                                                        {"art/chain.asc", "alias.ans"},
+                                                        {"art/back.ans", "../art/one.ans"},
+                                                        {"art/sub/up.ans", "../one.ans"},
+                                                        {"art/abs.ans", inside},
+                                                        {"art/readme.nfo", "../secret/key"},
+                                                        {"art/p.asc", outside},
+                                                        {"art/page.ans", "out/ONE-P01.ANS"},
+                                                        {"art/gone.ans", "nowhere.ans"},
+                                                        {"art/dir.ans", "sub"}}) {
+    fs::create_symlink(target, link);
+  }
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"-t", "art/out", "art"},
+       1,
+       "art/out/ABS-P01.ANS\nart/out/ALIAS-P01.ANS\nart/out/BACK-P01.ANS\nart/out/CHAIN-P01.ANS\n"
+       "art/out/ONE-P01.ANS\nart/out/sub/TWO-P01.ANS\nart/out/sub/UP-P01.ANS\n",
+       "tavik-prepare: art/gone.ans: No such file or directory\n"
+       "tavik-prepare: art/out: is the target directory, which is never a source: passed over\n"
+       "tavik-prepare: art/p.asc: a symbolic link to a file outside art is not read\n"
+       "tavik-prepare: art/page.ans: a symbolic link into the target directory is not read: the "
+       "target is never a source\n"
+       "tavik-prepare: art/readme.nfo: a symbolic link to a file outside art is not read\n"
+       "tavik-prepare: 11 pictures, 7 pages, 0 display files, 0 pictures with losses, 4 failed\n"},
+      {{"art/readme.nfo", "named"}, 0, "named/README-P01.ANS\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+  for (const std::string& page : tree("art/out")) {
+    EXPECT_EQ(scratch.read("art/out/" + page).find("SECRET"), std::string::npos) << page;
   }
 }
 

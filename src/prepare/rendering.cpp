@@ -65,8 +65,9 @@ bool looksMadeOnATerminal(const FullRows& rows) {
   return rows.endedByLineFeed >= 2 && 4 * rows.endedByLineFeed >= 3 * rows.all;
 }
 
-Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits) {
-  PictureFile file(path);
+Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits,
+                        const std::optional<FileIdentity>& expected) {
+  PictureFile file(path, expected);
   const int width = file.width() > 0 ? file.width() : kDefaultCanvasWidth;
   // The immediate rendering first: its full rows choose between the two.
   std::optional<Attempt> immediate, deferred;

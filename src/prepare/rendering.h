@@ -3,6 +3,7 @@
 // limits let it read, with the wrap that the art calls for.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "prepare/art_parser.h"
@@ -44,8 +45,10 @@ bool looksMadeOnATerminal(const FullRows& rows);
 // Renders the data of the picture at `path` on a canvas of its SAUCE width (80
 // when it gives none), as far as `limits` let it read; where it stopped joins
 // the losses. kAuto renders with both wraps at once (a pipe cannot be read
-// twice) and keeps the deferred rendering where looksMadeOnATerminal.
+// twice) and keeps the deferred rendering where looksMadeOnATerminal. The
+// file is opened as PictureFile opens it, `expected` the file it must be.
 // Throws FileFailure when the picture cannot be read.
-Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits = {});
+Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits = {},
+                        const std::optional<FileIdentity>& expected = std::nullopt);
 
 }  // namespace tavik

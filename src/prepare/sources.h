@@ -2,8 +2,11 @@
 // The pictures a run prepares, found from the sources on its command line,
 // and the directory and name of each one's pages.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "services/file_replacement.h"
 
 namespace tavik {
 
@@ -12,7 +15,19 @@ inline const std::vector<std::string> kPictureExtensions = {".ans", ".ice", ".as
 
 // A picture of the run and where its pages go.
 struct Picture {
-  std::string path;       // as it is opened and named in messages
+  std::string path;  // as it is opened and named in messages; "-" for standard input
+  // The file name its pages are named after where it is not its path: the
+  // NAME of --name, or "stdin" for standard input; empty otherwise.
+  std::string namedAfter;
+  // The file it is, where known: as the walk of its folder found it, or where
+  // its name led as the run began.
+  std::optional<FileIdentity> identity;
+  // Found in a folder: it is read only where it is still that file.
+  bool foundInAFolder = false;
+  // Why it is neither prepared nor failed, said in a line: the same file came
+  // before it in the run, or it is the target directory met in a walk; empty
+  // otherwise.
+  std::string passedOver;
   std::string directory;  // where its pages go; empty for the current directory
   // Its folder below its source's, which the run makes in the run's
   // directory; empty for a picture of the source's own folder.
@@ -32,16 +47,22 @@ struct Picture {
 
 // The pictures of `sources`, in order: a source that is a folder (or a link
 // to one) stands for every regular file in it and below it whose name ends in
-// one of `extensions` in any letter case, in byte order of their paths, links
-// to folders not followed; the pages of a picture found in FOLDER/sub go into
+// one of `extensions` in any letter case, in byte order of their paths, and
+// for the links among them that lead to a regular file below it; links to
+// folders are not followed, and neither the target `directory` nor anything
+// below it is walked. The pages of a picture found in FOLDER/sub go into
 // `directory`/sub. Any other source is a picture, read as it is, whose pages
-// go into `directory`. A stem too long for the page names is cut to fit; a
-// stem that a picture before it takes in the same directory is made unique
-// (its extensionSuffix, then "_2", "_3"...). What
-// cannot be walked, and names in a folder that are not regular files, come
+// go into `directory`; "-" is standard input. `name`, where given, is what
+// the pages of the one source are named after. A file met again (by its
+// device and inode) and the target directory met in a walk are passed over,
+// in their place. A stem too long for the page names is cut to fit; a stem
+// that a picture before it takes in the same directory is made unique (its
+// extensionSuffix, then "_2", "_3"...). What cannot be walked, and names in
+// a folder that are not regular files or links to one in the folder, come
 // as pictures that fail, in their place.
 std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
                                 const std::string& directory,
-                                const std::vector<std::string>& extensions);
+                                const std::vector<std::string>& extensions,
+                                const std::optional<std::string>& name = std::nullopt);
 
 }  // namespace tavik

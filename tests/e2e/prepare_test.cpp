@@ -243,6 +243,85 @@ TEST(PrepareProgram, EndlessDataEndsAndAPipeIsReadWhole) {
   EXPECT_NE(scratch.read("STDIN-P02.ANS").find("\033[8;1H\033[0;37;40mpiped "), std::string::npos);
 }
 
+// "-" is standard input, read from where it stands, whatever it is; its pages
+// are named STDIN unless --name names them, as it may those of a named pipe.
+TEST(PrepareProgram, ReadsStandardInputAndNamesThePagesOfAPipe) {
+  // A SAUCE record of 40 columns ends the data: read from its start, the data
+  // would put XYZ first; read past its end, bytes of the record on row 2.
+  std::string sauce = "SAUCE00" + std::string(121, ' ');
+  sauce[94] = 1;
+  sauce[95] = 1;
+  sauce[96] = 40;
+  sauce[97] = 0;
+  const std::string wide = "\033[1;1H\033[0;37;40m" + std::string(40, 'A') + std::string(39, ' ');
+  const std::string piped = "\033[1;1H\033[0;37;40mpiped ";
+  // The FIFO "in" fed with the picture in the background.
+  const std::string fed = "mkfifo in && { cat art.ans >in & }";
+  const struct {
+    std::string setup;
+    std::vector<std::string> arguments;
+    const char* out;
+    std::string firstRow;
+  } cases[] = {
+      {"exec <art.ans", {"-"}, "STDIN-P01.ANS\n", piped},
+      {fed + " && exec <in", {"--bbs", "--", "-", "out"}, "out/STDIN-P01.BBS\n", piped},
+      {fed + " && exec <in",
+       {"--name=Main Menu.ans", "-", "out"},
+       "out/MAIN MENU-P01.ANS\n",
+       piped},
+      {fed, {"-t", "out", "--name", "menu", "in"}, "out/MENU-P01.ANS\n", piped},
+      {"exec <sauced.ans && dd bs=3 count=1 of=/dev/null 2>/dev/null",
+       {"-"},
+       "STDIN-P01.ANS\n",
+       wide + "\r\n\033[2;1H\033[0;37;40mAAAAA "},
+      {"", {"./-"}, "./--P01.ANS\n", piped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup + " " + c.arguments.back());
+    ScratchDir scratch;
+    scratch.write("art.ans", "piped\r\n");
+    scratch.write("-", "piped\r\n");
+    scratch.write("sauced.ans", "XYZ" + std::string(45, 'A') + sauce);
+    const ProgramResult result = runPrepareProgram(c.arguments, c.setup);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, c.out);
+    EXPECT_EQ(result.errors, "");
+    std::string page = linesOf(result.output).empty() ? "" : linesOf(result.output)[0];
+    if (page.ends_with(".BBS")) page.replace(page.size() - 3, 3, "ANS");
+    EXPECT_TRUE(scratch.read(page).starts_with(c.firstRow)) << scratch.read(page);
+  }
+}
+
+// A folder's pictures are read as its walk found them: a name changed into a
+// link out of the folder while the run waits for another picture is not read.
+TEST(PrepareProgram, ReadsTheFilesOfAFolderThatItsWalkFound) {
+  ScratchDir scratch;
+  scratch.write("art/a.ans", "a");
+  scratch.write("art/one.ans", "1");
+  fs::create_symlink("one.ans", "art/b.ans");
+  scratch.write("secret/key", "SECRET");
+  ASSERT_EQ(mkfifo("first.ans", 0600), 0);
+  StartedProgram run(tavikPrepareBinary(), {"-j", "1", "-t", "out", "first.ans", "art"});
+  // The FIFO opens for writing once the run, its folder walked, reads it.
+  int feed = -1;
+  ASSERT_TRUE(waitFor([&] { return (feed = open("first.ans", O_WRONLY | O_NONBLOCK)) >= 0; }));
+  for (const char* name : {"art/a.ans", "art/b.ans"}) {
+    fs::remove(name);
+    fs::create_symlink("../secret/key", name);
+  }
+  close(feed);
+  const ProgramResult result = run.finish(std::chrono::seconds(20));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "out/FIRST-P01.ANS\nout/ONE-P01.ANS\n");
+  EXPECT_EQ(result.errors,
+            "tavik-prepare: art/a.ans: is another file than when its folder was read: not read\n"
+            "tavik-prepare: art/b.ans: is another file than when its folder was read: not read\n"
+            "tavik-prepare: 4 pictures, 2 pages, 0 display files, 0 pictures with losses, 2 "
+            "failed\n");
+  EXPECT_FALSE(scratch.exists("out/A-P01.ANS"));
+  EXPECT_FALSE(scratch.exists("out/B-P01.ANS"));
+}
+
 // From the lowest memory limit at which a run is done, downwards, every run
 // ends with its pages or with the one line for exhausted memory, never an
 // abort, unless the program could not be started at all.

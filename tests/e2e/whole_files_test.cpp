@@ -364,6 +364,7 @@ TEST(StandardOutput, OfTavikPrepareIntoAFileOfTheRunIsRefusedAtOnce) {
       {"an older page", {"art.ans", "out"}, "exec >>out/ART-P07.ANS", "out/ART-P07.ANS"},
       {"a display file", {"--bbs", "-t", "out", "art"}, "exec >>out/A-P01.BBS", "out/A-P01.BBS"},
       {"the picture", {"art.ans"}, "exec >>art.ans", "art.ans"},
+      {"the picture on standard input", {"-"}, "exec <art.ans >>art.ans", "-"},
       {"a display file without --bbs", {"-t", "out", "art"}, "exec >>out/A-P01.BBS", ""},
       {"another file", {"art.ans"}, "exec >LIST.TXT", ""},
   };
