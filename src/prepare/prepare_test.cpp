@@ -44,7 +44,8 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{}, "no SOURCE given"},
       {{"-x", "art.ans"}, "unknown option '-x'"},
       {{"--wrap=unix", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap=unix'"},
-      {{"--wrap", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap'"},
+      {{"--wrap", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap=art.ans'"},
+      {{"art.ans", "--wrap"}, "--wrap takes auto, immediate, dos or deferred: '--wrap'"},
       {{"a.ans", "dir", "more"}, "too many arguments: 'more' (-t DIRECTORY takes several sources)"},
       {{"a.ans", ""}, "an empty DIRECTORY: give '.' for the current directory"},
       {{"-t", "", "a.ans"}, "an empty DIRECTORY: give '.' for the current directory"},
@@ -58,6 +59,10 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{"a.ans", "-j"}, "--jobs takes a number of pictures at once, 1 to 9999: ''"},
       {{"--extensions=", "a"}, "--extensions takes a list such as 'ans,asc': ''"},
       {{"--extensions=ans,,asc", "a"}, "--extensions takes a list such as 'ans,asc': 'ans,,asc'"},
+      {{"--extensions= . ", "a"}, "--extensions takes a list such as 'ans,asc': ' . '"},
+      {{"--extensions=tar.gz", "a"}, "--extensions takes a list such as 'ans,asc': 'tar.gz'"},
+      {{"-qx", "a"}, "unknown option '-x'"},
+      {{"--quiet=yes", "a"}, "--quiet takes no value: '--quiet=yes'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -154,7 +159,7 @@ TEST(PrepareCommand, ShowsNamesWithTheirControlBytesEscaped) {
        "tavik-prepare: DIRECTORY holds control characters, which the list of pages cannot "
        "show: 'out\\033[2J'" +
            usage},
-      {{"-\033c", picture}, 2, "", "tavik-prepare: unknown option '-\\033c'" + usage},
+      {{"-\033c", picture}, 2, "", "tavik-prepare: unknown option '-\\033'" + usage},
       {{"--wrap=\x7f", picture},
        2,
        "",
