@@ -141,7 +141,11 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files,
 }
 
 DiagnosticLines onStandardError(Terminal& terminal) {
-  return [&terminal](std::string_view line) { terminal.writeDiagnostic(line); };
+  return [&terminal, below = false](std::string_view line) mutable {
+    if (!below) terminal.moveBelowThePicture();
+    below = true;
+    terminal.writeDiagnostic(line);
+  };
 }
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {

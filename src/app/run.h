@@ -42,7 +42,8 @@ std::string displayFileBeside(std::string_view picturePath, std::string_view dis
 // Takes one line, without its line end, for standard error.
 using DiagnosticLines = std::function<void(std::string_view line)>;
 
-// Writes each line with Terminal::writeDiagnostic; `terminal` must outlive it.
+// Writes each line with Terminal::writeDiagnostic, the first on a line of its
+// own below the picture; `terminal` must outlive it.
 DiagnosticLines onStandardError(Terminal& terminal);
 
 // One run on the name as typed: the usage text (exit 2) when its command text
