@@ -273,6 +273,25 @@ std::string rowsOf(int rows) {
   return bytes;
 }
 
+TEST(PrepareCommand, SaysWhenAScreenOf24RowsGivesItsRow24APageOfItsOwn) {
+  const struct {
+    int rows;
+    const char* err;
+  } cases[] = {
+      {23, ""},
+      {24, "tavik-prepare: art.ans: a screen of 24 rows: its row 24 alone makes page 2\n"},
+      {25, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    ScratchDir scratch;
+    scratch.write("art.ans", rowsOf(c.rows));
+    const Outcome outcome = run({"art.ans"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
 TEST(PrepareCommand, PagesNeverMix) {
   const struct {
     const char* name;
