@@ -41,6 +41,8 @@ TEST(CommandLine, EachProgramReadsWhatItsUsersType) {
     int status;
     std::string output;  // standard output
     std::string errors;  // standard error
+    // A file of the scratch directory as standard input, else /dev/null.
+    const char* input = nullptr;
   } cases[] = {
       {kTavik, {"--help"}, 0, helpText(), ""},
       {kTavik, {"--version"}, 0, "tavik " TAVIK_VERSION "\n", ""},
@@ -48,6 +50,7 @@ TEST(CommandLine, EachProgramReadsWhatItsUsersType) {
       {kPrepare, {"--target=out", "pic.ans"}, 0, "out/PIC-P01.ANS\n", ""},
       {kPrepare, {"--wrap", "deferred", "--tar", "out", "pic.ans"}, 0, "out/PIC-P01.ANS\n", ""},
       {kPrepare, {"-qj2", "-tout", "art"}, 0, "out/A-P01.ANS\nout/B-P01.ANS\n", ""},
+      {kPrepare, {"-qt", "out", "/dev/stdin"}, 0, "out/STDIN-P01.ANS\n", "", "pic.ans"},
       {kPrepare,
        {"--ext= ans , .ASC\t", "-t", "out", "art"},
        0,
