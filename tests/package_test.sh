@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a Debian package of the programs: its architecture, the files it must
-# hold, and, unpacked into a scratch directory, its programs: their version is
-# the package's, and they convert the sample and its page (sample_test.sh),
-# under EMULATOR (`qemu-aarch64`, say) for a package of another machine.
+# hold, and, unpacked into a scratch directory, its programs and changelog:
+# their version is the package's, and the programs convert the sample and its
+# page (sample_test.sh), under EMULATOR (`qemu-aarch64`, say) for a package
+# of another machine.
 # Usage: package_test.sh PACKAGE ARCHITECTURE SOURCE_DIR [EMULATOR]
 set -euo pipefail
 package=$1
@@ -27,7 +28,13 @@ for page in "$scratch"/root/usr/share/man/man1/*.1.gz; do
 done
 read -r -a run <<<"$emulator"
 version=$(dpkg-deb -f "$package" Version)
-said=$("${run[@]}" "$scratch/root/usr/bin/tavik-prepare" --version)
-[ "$said" = "tavik-prepare $version" ] || { echo "tavik-prepare --version says: $said"; exit 1; }
+for program in tavik tavik-prepare; do
+  said=$("${run[@]}" "$scratch/root/usr/bin/$program" --version)
+  [ "$said" = "$program $version" ] || { echo "$program --version says: $said"; exit 1; }
+done
+# The changelog in Debian's form, its first entry the package's version.
+entry=$(gzip -dc "$scratch/root/usr/share/doc/tavik/changelog.gz" | head -n 1)
+[ "$entry" = "tavik ($version) unstable; urgency=medium" ] ||
+  { echo "the changelog starts with: $entry"; exit 1; }
 bash "$(dirname "$0")/sample_test.sh" "$scratch/root/usr/bin" "$source" "$emulator"
 echo "$(basename "$package"): $architecture, $(wc -l <"$scratch/files") entries; unpacked, its programs convert the sample"

@@ -1,6 +1,7 @@
 #include "ansi/control_sequence.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "ansi/color_selection.h"
@@ -119,27 +120,49 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
     return line.substr(parametersStart, probe - 1 - parametersStart);
   };
   // Every character that is no recognised final (digits, ";", unknown letters, a
-  // further ESC) is passed over; the first final ends the sequence.
+  // further ESC) is passed over; the first final ends the sequence. The first
+  // byte passed over where a sequence would end, neither a parameter nor an
+  // intermediate byte, says what the sequence was to its count: a final
+  // that tavik does not know, or a byte that no sequence holds.
+  int readOnPast = -1;
+  const auto count = [&](std::optional<unsigned char> withoutEffect) {
+    if (readOnPast >= 0 && isFinalByte(static_cast<unsigned char>(readOnPast))) {
+      model.passedOver.readOnPastUnknownFinal(static_cast<unsigned char>(readOnPast));
+    } else if (readOnPast >= 0) {
+      model.passedOver.withoutFinal();
+    } else if (withoutEffect) {
+      model.passedOver.endedWithoutEffect(*withoutEffect);
+    }
+  };
   for (std::size_t probe = position + 2; probe <= line.size(); ++probe) {
-    const Final final = kFinals[static_cast<unsigned char>(line[probe - 1])];
-    if (final == Final::kNone) continue;
+    const auto byte = static_cast<unsigned char>(line[probe - 1]);
+    const Final final = kFinals[byte];
+    if (final == Final::kNone) {
+      if (readOnPast < 0 && !isParameterByte(byte) && !isIntermediateByte(byte)) readOnPast = byte;
+      continue;
+    }
     try {
       switch (final) {
         case Final::kCursorPosition:
           cursorPosition(parametersBefore(probe), model, console);
+          count(std::nullopt);
           return probe + 1;
         case Final::kColorSelection:
           applyColorSelection(parametersBefore(probe), model.pen, console);
+          count(std::nullopt);
           return probe + 1;
         case Final::kCursorForward:
           moveCursorForward(numericValue(parametersBefore(probe), kReadingTheCountOfACursorForward),
                             model);
+          count(std::nullopt);
           return probe + 1;
         case Final::kWithoutEffect:
+          count(byte);
           return probe + 1;
         case Final::kFirstOfHome:
           if (probe < line.size() && line[probe] == 'J') {
             home(model, console);
+            count(std::nullopt);
             return probe + 2;
           }
           break;
@@ -152,6 +175,11 @@ std::size_t handleControlSequence(std::string_view line, std::size_t position, S
     }
   }
   // No recognised final in the rest of the line: the rest is consumed unseen.
+  if (readOnPast >= 0) {
+    count(std::nullopt);
+  } else {
+    model.passedOver.withoutFinal();
+  }
   return line.size() + 1;
 }
 

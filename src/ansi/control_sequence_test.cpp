@@ -48,6 +48,49 @@ TEST(HandleControlSequence, FinalsWithoutEffectAreConsumed) {
   }
 }
 
+// The count of `passed`, one mark a sequence in byte order of the finals:
+// "D" for one ended by D, "?l" for one read on past the unknown final l,
+// "-" for one without a final.
+std::string passedOverMarks(const PassedOverSequences& passed) {
+  std::string marks;
+  for (unsigned char final = 0x40; final <= 0x7E; ++final) {
+    for (std::int64_t n = 0; n < passed.endedWithoutEffect(final); ++n) marks += final;
+  }
+  for (unsigned char final = 0x40; final <= 0x7E; ++final) {
+    for (std::int64_t n = 0; n < passed.readOnPastUnknownFinal(final); ++n) {
+      marks += {'?', static_cast<char>(final)};
+    }
+  }
+  return marks + std::string(static_cast<std::size_t>(passed.withoutFinal()), '-');
+}
+
+TEST(HandleControlSequence, CountsTheSequencesItPassesOver) {
+  const struct {
+    std::string_view line;
+    std::string_view marks;
+  } cases[] = {
+      // The common cases and the sequences that act count nothing.
+      {"\033[1;1HA\033[1;31mB\033[3CC\033[2J", ""},
+      {"\033[1;2J\033[ 5 ; 5 H\033[1;44;33m", ""},
+      {"\033[1;1H\033[3D\033[s\033[1;31mX\033[u\033[K\033[3D", "DDKsu"},
+      {"\033[=5h\033[ K", "Kh"},
+      // An unknown final does not end a sequence: the next final does.
+      {"\033[?25lAB", "?l"},
+      {"\033[0J\033[1;31mX", "?J"},
+      {"\033[1Gxyz", "?G"},
+      // Neither a final nor the rest of the line.
+      {"AB\033[12;", "-"},
+      {"\033[\033[1;31mX", "-"},
+      {"\033[1\x82Gm", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
+    Scene scene;
+    scene.scan(c.line);
+    EXPECT_EQ(passedOverMarks(scene.model.passedOver), c.marks);
+  }
+}
+
 TEST(HandleControlSequence, FinalsAreCaseSensitive) {
   Scene scene;
   // "h" ends the sequence with no effect; an "H" after it is not reached.

@@ -1,6 +1,9 @@
-// The program's entry: one argument, the name of a ".ANS" picture.
+// The program's entry: one argument, the name of a ".ANS" picture, or a lone
+// --help or --version.
 
 #include <new>
+#include <optional>
+#include <string>
 
 #include "app/memory_reserve.h"
 #include "app/run.h"
@@ -22,6 +25,10 @@ int main(int argc, char** argv) {
     return endWithReport(FatalStop{kOutOfStringSpace, kSettingMemoryAside}, terminal, files);
   }
   try {
+    if (const std::optional<std::string> answer = answerToALoneOption(argc, argv)) {
+      terminal.writeAsIs(*answer);
+      return kExitDone;
+    }
     return runTavik(typedName(argc, argv), console, files, onStandardError(terminal));
   } catch (const FatalStop& stop) {
     return endWithReport(stop, terminal, files);

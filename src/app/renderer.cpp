@@ -45,6 +45,7 @@ int visibleExtent(int terminalSize, int consoleSize) {
 Renderer::Renderer(ByteSink& out, int terminalRows, int terminalColumns)
     : visibleRows_(visibleExtent(terminalRows, kConsoleRows)),
       visibleColumns_(visibleExtent(terminalColumns, kConsoleColumns)),
+      terminalRows_(terminalRows <= 0 ? kConsoleRows : terminalRows),
       terminalColumns_(terminalColumns <= 0 ? kConsoleColumns : terminalColumns),
       out_(out),
       lastFlush_(std::chrono::steady_clock::now()) {}
@@ -149,6 +150,26 @@ void Renderer::release() {
   if (!restore.empty()) out_.write(restore);
 }
 
+void Renderer::releaseBelowThePicture() {
+  const bool held = !inline_;
+  release();
+  if (!held) return;
+  // The last row with anything on it, counting the cursor's unless it stands
+  // at the start of an empty one.
+  int last = cursorColumn_ > 1 ? cursorRow_ : cursorRow_ - 1;
+  for (int row = kConsoleRows; row > last; --row) {
+    if (rowShowsSomething(row)) {
+      last = row;
+      break;
+    }
+  }
+  std::string move(kCsi);
+  move += std::to_string(std::min(last + 1, terminalRows_));
+  move += 'H';
+  if (last + 1 > terminalRows_) move += "\r\n";
+  out_.write(move);
+}
+
 std::string Renderer::restoreSequence() const {
   if (inline_) return {};
   return std::string(kResetRegion) + "\033[0m\033[?7h";
@@ -164,6 +185,14 @@ std::string Renderer::restoreFromState() const {
 
 bool Renderer::visible(int row, int column) const {
   return row <= visibleRows_ && column <= visibleColumns_;
+}
+
+bool Renderer::rowShowsSomething(int row) const {
+  const ConsoleCell cleared{};
+  for (int column = 1; column <= kConsoleColumns; ++column) {
+    if (!looksAlike(cells_.at(row, column), cleared)) return true;
+  }
+  return false;
 }
 
 void Renderer::takeScreen() {

@@ -47,6 +47,12 @@ class Renderer final : public ConsoleSink {
   // stands: default attributes, line wrap on, no scroll region. A later change
   // takes the screen again.
   void release();
+  // Gives the terminal back as release does, then, where the renderer holds
+  // the screen, puts its cursor at the start of the line below every row
+  // that shows anything and below the console's cursor: on the terminal's
+  // last row when that line is past it, with a line feed that scrolls it
+  // into view. So lines written after it stand below the picture.
+  void releaseBelowThePicture();
   // Bytes that bring the terminal to its normal state (default attributes, line
   // wrap on, no scroll region) without moving its cursor, from any state this
   // renderer's output can leave it in, even cut short in the middle of a flush:
@@ -63,6 +69,7 @@ class Renderer final : public ConsoleSink {
   // Layout of the console on the terminal.
   int visibleRows_;
   int visibleColumns_;
+  int terminalRows_;
   int terminalColumns_;
 
   ByteSink& out_;
@@ -93,6 +100,7 @@ class Renderer final : public ConsoleSink {
   std::chrono::steady_clock::time_point lastFlush_;
 
   bool visible(int row, int column) const;
+  bool rowShowsSomething(int row) const;
   void takeScreen();
   void drawWholeScreen(const ConsoleCell& blank);
   void redrawWholeScreen();

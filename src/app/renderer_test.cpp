@@ -199,6 +199,36 @@ TEST(Renderer, ReleaseRestoresTheTerminalWithoutMovingItsCursor) {
   EXPECT_EQ(screen.out.bytes(), "\033[0m\033[?7h");
 }
 
+TEST(Renderer, ReleaseBelowThePictureStartsTheLineAfterWhatItShows) {
+  const struct {
+    const char* what;
+    int terminalRows;
+    int contentRow;  // of a blank on blue, which shows
+    int cursorRow, cursorColumn;
+    std::string_view move;  // the last bytes sent
+  } cases[] = {
+      {"below the lowest row shown", 30, 23, 5, 6, "\033[24H"},
+      {"at the cursor, on an empty row below", 30, 3, 10, 1, "\033[10H"},
+      {"below the cursor's row", 30, 3, 10, 4, "\033[11H"},
+      {"past the terminal's last row", 25, 25, 1, 1, "\033[25H\r\n"},
+      {"past a smaller terminal's last row", 20, 23, 1, 1, "\033[20H\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen(c.terminalRows);
+    screen.print(c.contentRow, 40, " ", 7, 1);
+    screen.renderer.cursorMoved(c.cursorRow, c.cursorColumn);
+    screen.flushed();
+    screen.renderer.releaseBelowThePicture();
+    EXPECT_EQ(screen.out.take(), "\033[0m\033[?7h" + std::string(c.move));
+  }
+  // Inline, nothing was taken: the lines follow the text where it ends.
+  StringByteSink out;
+  Renderer renderer(out, 25, 80);
+  renderer.releaseBelowThePicture();
+  EXPECT_EQ(out.bytes(), "");
+}
+
 TEST(Renderer, TerminalTakenBackIsDrawnWholeAgain) {
   static bool takenBack = false;
   StringByteSink out;

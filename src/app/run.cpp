@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "screen/screen_model.h"
 #include "services/numbers.h"
 #include "services/stop_sites.h"
+
+#ifndef TAVIK_VERSION
+#error "TAVIK_VERSION names the project's version"
+#endif
 
 namespace tavik {
 
@@ -59,6 +64,20 @@ void refuseOutputIntoTheFiles(std::string_view typedName, std::string_view text,
 }
 
 }  // namespace
+
+std::optional<std::string> answerToALoneOption(int argc, const char* const* argv) {
+  if (argc != 2) return std::nullopt;
+  const std::string_view option = argv[1];
+  if (option == "--version") return "tavik " TAVIK_VERSION "\n";
+  if (option != "--help") return std::nullopt;
+  // The text from its first line on, in the line ends of standard output's
+  // readers; the blank line before it sets it off from a shell's prompt.
+  std::string text;
+  for (const std::string_view line : std::span(kUsageText).subspan(1)) {
+    text.append(line).append("\n");
+  }
+  return text;
+}
 
 std::string typedName(int argc, const char* const* argv) {
   std::string tail;
@@ -122,7 +141,11 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files,
 }
 
 DiagnosticLines onStandardError(Terminal& terminal) {
-  return [&terminal](std::string_view line) { terminal.writeDiagnostic(line); };
+  return [&terminal, below = false](std::string_view line) mutable {
+    if (!below) terminal.moveBelowThePicture();
+    below = true;
+    terminal.writeDiagnostic(line);
+  };
 }
 
 int endWithReport(const FatalStop& stop, Terminal& terminal, TextFiles& files) {

@@ -3,6 +3,7 @@
 // of one conversion in their fixed order, and the end of a run that stopped.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ class Terminal;
 // The name as the user typed it: the arguments joined with one blank between
 // each pair, leading blanks skipped, cut at the first CR or NUL.
 std::string typedName(int argc, const char* const* argv);
+
+// What a lone "--help" or "--version", which can name no picture, asks
+// for: the usage text or the version line, for standard output and exit
+// status 0. Empty for every other command line, which is a name.
+std::optional<std::string> answerToALoneOption(int argc, const char* const* argv);
 
 // The typed name with letters a-z in upper case. Never split again.
 std::string commandText(std::string_view typedName);
@@ -36,7 +42,8 @@ std::string displayFileBeside(std::string_view picturePath, std::string_view dis
 // Takes one line, without its line end, for standard error.
 using DiagnosticLines = std::function<void(std::string_view line)>;
 
-// Writes each line with Terminal::writeDiagnostic; `terminal` must outlive it.
+// Writes each line with Terminal::writeDiagnostic, the first on a line of its
+// own below the picture; `terminal` must outlive it.
 DiagnosticLines onStandardError(Terminal& terminal);
 
 // One run on the name as typed: the usage text (exit 2) when its command text

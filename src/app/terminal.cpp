@@ -205,6 +205,14 @@ void Terminal::writeDiagnostic(std::string_view line) {
   writeAll(2, "\n", 1);
 }
 
+void Terminal::moveBelowThePicture() {
+  if (outputIsTerminal_) {
+    renderer_.releaseBelowThePicture();
+  } else {
+    out_.flush();
+  }
+}
+
 void Terminal::keyPrompt() {
   writeAsIs("\r\nHit any key to return to system");
   const auto kept = static_cast<KeyboardUse>(signalRestore.keyboardUse);

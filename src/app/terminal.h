@@ -55,6 +55,11 @@ class Terminal {
   // Brings the output up to date as writeAsIs does, then writes `line` and a
   // line end on standard error, at once.
   void writeDiagnostic(std::string_view line);
+  // Brings the output up to date as writeDiagnostic does; on a terminal then
+  // puts its cursor at the start of a line of its own below every row that
+  // shows anything of the console, so that the lines written after it stand
+  // below the picture.
+  void moveBelowThePicture();
   // "Hit any key to return to system", a short pause, pending keys discarded,
   // one key read without echo, a line break. Meant for interactive() only.
   void keyPrompt();

@@ -32,13 +32,60 @@ constexpr ActedOnByte kActedOn[] = {
     {'\n', "LF"},  {'\r', "CR"},   {kEscape, "ESC"},
 };
 
-// "tavik: PIC.ANS, row 3: "
-std::string lineStart(std::string_view picture, int row) {
+// How every line ends that tavik-prepare's pages would not need.
+constexpr std::string_view kToPrepare = " convert after tavik-prepare";
+
+// "tavik: PIC.ANS"
+std::string pictureStart(std::string_view picture) {
   std::string line(kExplanationPrefix);
   appendShownName(line, picture);
+  return line;
+}
+
+// "tavik: PIC.ANS, row 3: "
+std::string lineStart(std::string_view picture, int row) {
+  std::string line = pictureStart(picture);
   line += ", row ";
   line += std::to_string(row);
   line += ": ";
+  return line;
+}
+
+// "ESC[...D (30), ESC[...K (8)": each final 0x40-0x7E that `count` gives a
+// count for, in byte order.
+template <class Count>
+std::string finalsCounted(Count count) {
+  std::string list;
+  for (unsigned char final = 0x40; final <= 0x7E; ++final) {
+    const std::int64_t times = count(final);
+    if (times == 0) continue;
+    if (!list.empty()) list += ", ";
+    list += "ESC[...";
+    list += static_cast<char>(final);
+    list += " (" + std::to_string(times) + ")";
+  }
+  return list;
+}
+
+// The sequences tavik passed over, in one line; empty when there were none.
+std::string passedOverLine(std::string_view picture, const PassedOverSequences& passed) {
+  const std::string withoutEffect =
+      finalsCounted([&](unsigned char final) { return passed.endedWithoutEffect(final); });
+  const std::string unknown =
+      finalsCounted([&](unsigned char final) { return passed.readOnPastUnknownFinal(final); });
+  const std::int64_t withoutFinal = passed.withoutFinal();
+  // Those that went on past where they would have ended.
+  const bool readOn = !unknown.empty() || withoutFinal != 0;
+  if (withoutEffect.empty() && !readOn) return {};
+  std::string line = pictureStart(picture) + ": passed over control sequences: ";
+  if (!withoutEffect.empty()) line += withoutEffect + ", which it does not act on";
+  if (!withoutEffect.empty() && readOn) line += "; ";
+  if (!unknown.empty()) line += unknown + ", whose final it does not know";
+  if (!unknown.empty() && withoutFinal != 0) line += ", and ";
+  if (withoutFinal != 0) line += "ESC[ with no final (" + std::to_string(withoutFinal) + ")";
+  if (readOn) line += ", each with what followed it up to a final it knows or the end of its line";
+  line += "; pictures that hold them";
+  line += kToPrepare;
   return line;
 }
 
@@ -74,7 +121,6 @@ std::string actedOnNames(std::string_view glyphs) {
 }  // namespace
 
 std::vector<std::string> displayWarnings(std::string_view picture, const ScreenModel& model) {
-  constexpr std::string_view kToPrepare = " convert after tavik-prepare";
   std::vector<std::string> lines;
   if (const int row = model.lineEnds.firstRow(); row != 0) {
     std::string line = lineStart(picture, row);
@@ -82,6 +128,9 @@ std::vector<std::string> displayWarnings(std::string_view picture, const ScreenM
         "glyphs after a line end land on the row the line before drew on, with no cursor "
         "position between; pictures laid out by line ends";
     line += kToPrepare;
+    lines.push_back(std::move(line));
+  }
+  if (std::string line = passedOverLine(picture, model.passedOver); !line.empty()) {
     lines.push_back(std::move(line));
   }
   // One line for the rows with bytes a terminal acts on, at the first of them.

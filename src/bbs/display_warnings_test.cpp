@@ -63,6 +63,27 @@ TEST(DisplayWarnings, OneLineForEachFindingInTheOrderOfTheRows) {
         "tavik: ART/PIC.ANS, row 2: the row holds LF, which a terminal acts on instead of drawing" +
             std::string(kActedOnEnd),
         "tavik: ART/PIC.ANS, row 5: the row holds text that boards read as codes: @BEEP@"}},
+      {"sequences passed over, by how they ended, before the rows",
+       [](ScreenModel& m) {
+         for (int n = 0; n < 30; ++n) m.passedOver.endedWithoutEffect('D');
+         m.passedOver.endedWithoutEffect('s');
+         m.passedOver.endedWithoutEffect('A');
+         m.passedOver.readOnPastUnknownFinal('l');
+         m.passedOver.withoutFinal();
+         m.passedOver.withoutFinal();
+         draw(m, 2, 1, "@CLS@");
+       },
+       {"tavik: ART/PIC.ANS: passed over control sequences: ESC[...A (1), ESC[...D (30), "
+        "ESC[...s (1), which it does not act on; ESC[...l (1), whose final it does not know, and "
+        "ESC[ with no final (2), each with what followed it up to a final it knows or the end of "
+        "its line" +
+            std::string(kActedOnEnd),
+        "tavik: ART/PIC.ANS, row 2: the row holds text that boards read as codes: @CLS@"}},
+      {"a sequence with an unknown final alone",
+       [](ScreenModel& m) { m.passedOver.readOnPastUnknownFinal('G'); },
+       {"tavik: ART/PIC.ANS: passed over control sequences: ESC[...G (1), whose final it does not "
+        "know, each with what followed it up to a final it knows or the end of its line" +
+        std::string(kActedOnEnd)}},
       {"other control bytes and high bytes are drawn",
        [](ScreenModel& m) { draw(m, 1, 1, "\x01\x0c\x1f\x7f\xb0\xdb\xfa\xff"); },
        {}},

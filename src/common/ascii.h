@@ -1,7 +1,8 @@
 #pragma once
 // The ASCII rules both programs apply to bytes of text: upper case for the
-// letters a-z alone, comparison without case, hexadecimal digits, and the
-// control bytes they name. Bytes outside ASCII are never changed.
+// letters a-z alone, comparison without case, hexadecimal digits, the control
+// bytes they name, the classes of a control sequence's bytes. Bytes outside
+// ASCII are never changed.
 
 #include <cstddef>
 #include <string_view>
@@ -13,6 +14,12 @@ inline constexpr unsigned char kBell = 0x07;
 inline constexpr unsigned char kBackspace = 0x08;
 // The byte that starts a control sequence.
 inline constexpr unsigned char kEscape = 0x1B;
+
+// The bytes of a control sequence after ESC "[", as ECMA-48 classes them:
+// parameter bytes, then intermediate bytes, then the final byte that ends it.
+constexpr bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
+constexpr bool isIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
+constexpr bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // The upper-case digits of hexadecimal, by value.
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";

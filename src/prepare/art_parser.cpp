@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::int64_t kParameterCeiling = 0x7FFFFFFF;
 
-bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
-bool isIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
-bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
-
 // A count or a position: missing or 0 counts 1.
 std::int64_t countOf(const Parameter& parameter) {
   return parameter.missing || parameter.value == 0 ? 1 : parameter.value;

@@ -42,6 +42,10 @@ std::string lossesText(const Losses& losses) {
     part("wrote " + counted(losses.lookAlikes, "glyph") +
          " of BEL and BS as their look-alikes 249 and 219");
   }
+  if (losses.screenOf24Rows) {
+    part("a screen of " + std::to_string(kGridRows + 1) + " rows: its row " +
+         std::to_string(kGridRows + 1) + " alone makes page 2");
+  }
   if (losses.stoppedAfter != 0) {
     part("stopped reading after " + counted(losses.stoppedAfter, "byte") +
          (losses.unchangedAtStop != 0

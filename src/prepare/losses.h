@@ -20,6 +20,9 @@ struct Losses {
   std::int64_t approximatedBackgrounds = 0;
   // Cells of BEL and BS glyphs that the pages show as look-alikes.
   std::int64_t lookAlikes = 0;
+  // A screen of 24 rows, as boards draw for 80 by 24: its last row alone
+  // makes the second page.
+  bool screenOf24Rows = false;
   // Where reading stopped before the end of the data: the bytes read, and of
   // them the last ones that changed nothing (0 when the most that is read of
   // a picture stopped it). Both 0 when the data was read to its end.
@@ -29,7 +32,7 @@ struct Losses {
   bool any() const {
     return cellsPastColumn79 != 0 || rowsPastLimit != 0 || !notActedOn.empty() ||
            approximatedForegrounds != 0 || approximatedBackgrounds != 0 || lookAlikes != 0 ||
-           stoppedAfter != 0;
+           screenOf24Rows || stoppedAfter != 0;
   }
 };
 
@@ -40,7 +43,8 @@ std::string counted(std::int64_t count, std::string_view noun);
 // are none. For example "dropped 12 cells with content past column 79; did not
 // act on CSI h (1), SGR 4 (30); took 365 extended colours to the nearest PC
 // colour (298 foreground, 67 background); wrote 3 glyphs of BEL and BS as
-// their look-alikes 249 and 219; stopped reading after 67960832 bytes, the
+// their look-alikes 249 and 219; a screen of 24 rows: its row 24 alone makes
+// page 2; stopped reading after 67960832 bytes, the
 // last 67108864 of which changed nothing".
 std::string lossesText(const Losses& losses);
 

@@ -1,5 +1,6 @@
 #include "prepare/options.h"
 
+#include <getopt.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -59,44 +60,80 @@ std::string quoted(std::string_view text) {
   return shown + "'";
 }
 
-// The value of an option that takes one: "--name=VALUE", "--name VALUE",
-// "-xVALUE" or "-x VALUE". False when `argument` is not that option.
-bool valueOf(const std::vector<std::string>& arguments, std::size_t& index,
-             std::string_view longName, std::string_view shortName,
-             std::optional<std::string>& value, bool& missing) {
-  const std::string_view argument = arguments[index];
-  std::string_view rest;
-  if (!longName.empty() && argument.starts_with(longName)) {
-    rest = argument.substr(longName.size());
-    if (!rest.empty() && rest.front() != '=') return false;
-    if (!rest.empty()) {
-      value = std::string(rest.substr(1));
-      return true;
+// The values that getopt_long returns for the options with no short form.
+enum LongOnly : int { kBbs = 256, kExtensions, kName, kWrap, kVersion };
+
+constexpr char kShortOptions[] = "-:t:j:qh";
+constexpr option kLongOptions[] = {
+    {"bbs", no_argument, nullptr, kBbs},
+    {"target-directory", required_argument, nullptr, 't'},
+    {"extensions", required_argument, nullptr, kExtensions},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"name", required_argument, nullptr, kName},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"wrap", required_argument, nullptr, kWrap},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The long options whose names start with the name of `argument` ("--e=x"
+// gives "e"), as "--name" each.
+std::vector<std::string> longOptionsStartingAs(std::string_view argument) {
+  std::string_view name = argument.substr(2);
+  name = name.substr(0, name.find('='));
+  std::vector<std::string> names;
+  for (const option* candidate = kLongOptions; candidate->name != nullptr; ++candidate) {
+    if (std::string_view(candidate->name).starts_with(name)) {
+      names.push_back("--" + std::string(candidate->name));
     }
-  } else if (!shortName.empty() && argument.starts_with(shortName)) {
-    rest = argument.substr(shortName.size());
-    if (!rest.empty()) {
-      value = std::string(rest);
-      return true;
-    }
-  } else {
-    return false;
   }
-  if (index + 1 >= arguments.size()) {
-    missing = true;
-    return true;
-  }
-  value = arguments[++index];
-  return true;
+  return names;
 }
 
+// What a refused option makes: `code` is what getopt_long left in optopt,
+// `argument` the word it stopped at when that was a long option. The code
+// of a long option given a value it does not take is its own; 0 is an
+// unknown long option or one that several start as; any other code is an
+// unknown short option.
+std::string refusedOption(std::string_view argument, int code) {
+  if (code != 0) {
+    for (const option* known = kLongOptions; known->name != nullptr; ++known) {
+      if (known->val == code) {
+        return "--" + std::string(known->name) + " takes no value: " + quoted(argument);
+      }
+    }
+    return "unknown option " + quoted(std::string{'-', static_cast<char>(code)});
+  }
+  const std::vector<std::string> names = longOptionsStartingAs(argument);
+  if (names.size() > 1) {
+    std::string text = "ambiguous option " + quoted(argument) + ":";
+    for (const std::string& name : names) text += " " + name;
+    return text;
+  }
+  return "unknown option " + quoted(argument);
+}
+
+// Blanks around a list item are the user's typing, never a part of a name.
+std::string_view trimmed(std::string_view item) {
+  constexpr std::string_view kBlanks = " \t";
+  const std::size_t start = item.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  return item.substr(start, item.find_last_not_of(kBlanks) + 1 - start);
+}
+
+// The extensions of `list`, lower case, each with its dot; none when an item
+// is empty, holds a "/" (which no name ends in) or a "." after its first
+// character (a picture's extension is what follows its last dot).
 std::optional<std::vector<std::string>> extensionsIn(std::string_view list) {
   std::vector<std::string> extensions;
   while (true) {
     const std::size_t comma = list.find(',');
-    std::string extension(list.substr(0, comma));
+    std::string extension(trimmed(list.substr(0, comma)));
     if (extension.starts_with('.')) extension.erase(0, 1);
-    if (extension.empty() || extension.find('.') != std::string::npos) return std::nullopt;
+    if (extension.empty() || extension.find_first_of("./") != std::string::npos) {
+      return std::nullopt;
+    }
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     extensions.push_back("." + extension);
     if (comma == std::string_view::npos) return extensions;
@@ -133,67 +170,107 @@ std::optional<std::string> checkName(const Options& options) {
   return std::nullopt;
 }
 
+enum class Value { kGiven, kMissing };
+
+// The option of getopt_long's `code` with its value `value` (empty when it
+// is missing) taken into `options` and `target`; the usage error it makes,
+// if any.
+std::optional<std::string> takeOption(int code, std::string_view value, Value given,
+                                      Options& options, std::optional<std::string>& target) {
+  switch (code) {
+    case 'h':
+      options.help = true;
+      break;
+    case kVersion:
+      options.version = true;
+      break;
+    case kBbs:
+      options.displayFiles = true;
+      break;
+    case 'q':
+      options.quiet = true;
+      break;
+    case kWrap:
+      if (value == "auto") {
+        options.wrap = WrapChoice::kAuto;
+      } else if (value == "immediate" || value == "dos") {
+        options.wrap = WrapChoice::kImmediate;
+      } else if (value == "deferred") {
+        options.wrap = WrapChoice::kDeferred;
+      } else {
+        return "--wrap takes auto, immediate, dos or deferred: " +
+               quoted(given == Value::kMissing ? "--wrap" : "--wrap=" + std::string(value));
+      }
+      break;
+    case 'j': {
+      const bool digits =
+          !value.empty() && value.size() <= 4 &&
+          std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+      options.jobs = digits ? std::stoi(std::string(value)) : 0;
+      if (options.jobs < 1) {
+        return "--jobs takes a number of pictures at once, 1 to 9999: " + quoted(value);
+      }
+      break;
+    }
+    case 't':
+      if (given == Value::kMissing) return "--target-directory takes a DIRECTORY";
+      target = std::string(value);
+      break;
+    case kName:
+      if (given == Value::kMissing) return "--name takes a NAME";
+      // The pages are named after the file name alone.
+      if (pageStem(value).empty()) {
+        return "--name takes a file name such as 'menu.ans': " + quoted(value);
+      }
+      options.name = std::string(value);
+      break;
+    case kExtensions: {
+      std::optional<std::vector<std::string>> extensions = extensionsIn(value);
+      if (!extensions) return "--extensions takes a list such as 'ans,asc': " + quoted(value);
+      options.extensions = std::move(*extensions);
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> readOptions(const std::vector<std::string>& arguments,
                                        Options& options) {
-  bool optionsEnded = false;
+  // getopt_long reads words it may not change, through pointers it may
+  // reorder; its state is the process's, started afresh by optind 0.
+  std::vector<std::string> words{"tavik-prepare"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+  optind = 0;
+  opterr = 0;
+
   std::optional<std::string> target;
   options.extensions = kPictureExtensions;
-  for (std::size_t index = 0; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
-    std::optional<std::string> value;
-    bool missing = false;
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      options.sources.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "-h" || argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--bbs") {
-      options.displayFiles = true;
-    } else if (argument == "-q" || argument == "--quiet") {
-      options.quiet = true;
-    } else if (argument == "--wrap=auto") {
-      options.wrap = WrapChoice::kAuto;
-    } else if (argument == "--wrap=immediate" || argument == "--wrap=dos") {
-      options.wrap = WrapChoice::kImmediate;
-    } else if (argument == "--wrap=deferred") {
-      options.wrap = WrapChoice::kDeferred;
-    } else if (argument.starts_with("--wrap")) {
-      return "--wrap takes auto, immediate, dos or deferred: " + quoted(argument);
-    } else if (valueOf(arguments, index, "--jobs", "-j", value, missing)) {
-      const std::string text = value.value_or("");
-      const bool digits =
-          !text.empty() && text.size() <= 4 &&
-          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-      options.jobs = digits ? std::stoi(text) : 0;
-      if (missing || options.jobs < 1) {
-        return "--jobs takes a number of pictures at once, 1 to 9999: " + quoted(text);
-      }
-    } else if (valueOf(arguments, index, "--target-directory", "-t", value, missing)) {
-      if (missing) return "--target-directory takes a DIRECTORY";
-      target = *value;
-    } else if (valueOf(arguments, index, "--name", "", value, missing)) {
-      if (missing) return "--name takes a NAME";
-      // The pages are named after the file name alone.
-      if (pageStem(*value).empty()) {
-        return "--name takes a file name such as 'menu.ans': " + quoted(*value);
-      }
-      options.name = *value;
-    } else if (valueOf(arguments, index, "--extensions", "", value, missing)) {
-      const std::optional<std::vector<std::string>> extensions =
-          missing ? std::nullopt : extensionsIn(*value);
-      if (!extensions) {
-        return "--extensions takes a list such as 'ans,asc': " + quoted(value.value_or(""));
-      }
-      options.extensions = *extensions;
+  // The leading "-" of the short options hands the operands over in their
+  // place, as option 1, whatever POSIXLY_CORRECT says; ":" tells a missing
+  // value from an unknown option.
+  for (int code;
+       (code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
+    std::optional<std::string> error;
+    if (code == 1) {
+      options.sources.push_back(optarg);
+    } else if (code == '?') {
+      error = refusedOption(argv[optind - 1], optopt);
+    } else if (code == ':') {
+      error = takeOption(optopt, "", Value::kMissing, options, target);
     } else {
-      return "unknown option " + quoted(argument);
+      error = takeOption(code, optarg == nullptr ? "" : optarg, Value::kGiven, options, target);
     }
+    if (error) return error;
   }
+  // After "--", every word is an operand.
+  for (int index = optind; index < argc; ++index) options.sources.push_back(argv[index]);
+
   if (options.help || options.version) return std::nullopt;
   if (target) {
     if (std::optional<std::string> error = checkDirectory(*target)) return error;

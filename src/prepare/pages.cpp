@@ -55,13 +55,18 @@ bool showsSomething(const CanvasCell& cell) {
   return !isBlankGlyph(cell.glyph) || cell.background() != kBlack;
 }
 
-int pageCount(const Canvas& canvas) {
+int lastShownRow(const Canvas& canvas) {
   int last = canvas.rows();
   while (last > 0) {
     const PageRow cells = boardSafeRow(canvas, last);
     if (std::any_of(cells.begin(), cells.end(), showsSomething)) break;
     --last;
   }
+  return last;
+}
+
+int pageCount(const Canvas& canvas) {
+  const int last = lastShownRow(canvas);
   return last == 0 ? 1 : (last + kGridRows - 1) / kGridRows;
 }
 

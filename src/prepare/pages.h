@@ -27,6 +27,9 @@ std::int64_t lookAlikeCells(const Canvas& canvas);
 // blank, or a background other than black.
 bool showsSomething(const CanvasCell& cell);
 
+// The last row of `canvas` that shows something; 0 when none does.
+int lastShownRow(const Canvas& canvas);
+
 // The number of pages of `canvas`: one per 23 rows down to the last row that
 // shows something, at least one.
 int pageCount(const Canvas& canvas);

@@ -44,7 +44,8 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{}, "no SOURCE given"},
       {{"-x", "art.ans"}, "unknown option '-x'"},
       {{"--wrap=unix", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap=unix'"},
-      {{"--wrap", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap'"},
+      {{"--wrap", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap=art.ans'"},
+      {{"art.ans", "--wrap"}, "--wrap takes auto, immediate, dos or deferred: '--wrap'"},
       {{"a.ans", "dir", "more"}, "too many arguments: 'more' (-t DIRECTORY takes several sources)"},
       {{"a.ans", ""}, "an empty DIRECTORY: give '.' for the current directory"},
       {{"-t", "", "a.ans"}, "an empty DIRECTORY: give '.' for the current directory"},
@@ -65,6 +66,10 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
        "--name names the pages of a picture read from a pipe or '-', which 'a.ans' is not"},
       {{"--name=menu", "-t", "out", "-", "-"},
        "--name names the pages of one picture, read from a pipe or '-': 2 sources given"},
+      {{"--extensions= . ", "a"}, "--extensions takes a list such as 'ans,asc': ' . '"},
+      {{"--extensions=tar.gz", "a"}, "--extensions takes a list such as 'ans,asc': 'tar.gz'"},
+      {{"-qx", "a"}, "unknown option '-x'"},
+      {{"--quiet=yes", "a"}, "--quiet takes no value: '--quiet=yes'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -161,7 +166,7 @@ TEST(PrepareCommand, ShowsNamesWithTheirControlBytesEscaped) {
        "tavik-prepare: DIRECTORY holds control characters, which the list of pages cannot "
        "show: 'out\\033[2J'" +
            usage},
-      {{"-\033c", picture}, 2, "", "tavik-prepare: unknown option '-\\033c'" + usage},
+      {{"-\033c", picture}, 2, "", "tavik-prepare: unknown option '-\\033'" + usage},
       {{"--wrap=\x7f", picture},
        2,
        "",
@@ -273,6 +278,25 @@ std::string rowsOf(int rows) {
   std::string bytes;
   for (int row = 1; row <= rows; ++row) bytes += std::to_string(row) + "\r\n";
   return bytes;
+}
+
+TEST(PrepareCommand, SaysWhenAScreenOf24RowsGivesItsRow24APageOfItsOwn) {
+  const struct {
+    int rows;
+    const char* err;
+  } cases[] = {
+      {23, ""},
+      {24, "tavik-prepare: art.ans: a screen of 24 rows: its row 24 alone makes page 2\n"},
+      {25, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    ScratchDir scratch;
+    scratch.write("art.ans", rowsOf(c.rows));
+    const Outcome outcome = run({"art.ans"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, c.err);
+  }
 }
 
 TEST(PrepareCommand, PagesNeverMix) {

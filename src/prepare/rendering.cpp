@@ -39,6 +39,7 @@ class Attempt {
   Rendering finish() {
     parser_.finish();
     rendering_.losses.lookAlikes = lookAlikeCells(rendering_.canvas);
+    rendering_.losses.screenOf24Rows = lastShownRow(rendering_.canvas) == kGridRows + 1;
     rendering_.fullRows = parser_.fullRows();
     return std::move(rendering_);
   }

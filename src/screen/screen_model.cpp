@@ -12,6 +12,7 @@ void ScreenModel::reset() {
   cursor = Cursor{};
   pen = Pen{};
   lineEnds = LineEndLayout{};
+  passedOver = PassedOverSequences{};
 }
 
 void ScreenModel::putGlyph(unsigned char glyph) {

@@ -98,6 +98,30 @@ class LineEndLayout {
   int firstRow_ = 0;
 };
 
+// The control sequences that the interpreter passed over, for the line that
+// names them: those ended by a final it knows and does nothing with, by that
+// final; those it read on past a final it does not know, by that final; and
+// those with no final of their own. Finals are bytes 0x40-0x7E.
+class PassedOverSequences {
+ public:
+  void endedWithoutEffect(unsigned char final) { ++withoutEffect_[final & 0x7F]; }
+  void readOnPastUnknownFinal(unsigned char final) { ++unknownFinal_[final & 0x7F]; }
+  void withoutFinal() { ++withoutFinal_; }
+
+  std::int64_t endedWithoutEffect(unsigned char final) const {
+    return withoutEffect_[final & 0x7F];
+  }
+  std::int64_t readOnPastUnknownFinal(unsigned char final) const {
+    return unknownFinal_[final & 0x7F];
+  }
+  std::int64_t withoutFinal() const { return withoutFinal_; }
+
+ private:
+  std::array<std::int64_t, 128> withoutEffect_{};
+  std::array<std::int64_t, 128> unknownFinal_{};
+  std::int64_t withoutFinal_ = 0;
+};
+
 class ScreenModel {
  public:
   ScreenModel() { reset(); }
@@ -105,7 +129,7 @@ class ScreenModel {
   ScreenModel& operator=(const ScreenModel&) = delete;
 
   // Every cell blank in 7 on 0, cursor at row 1 column 1, pen 7 on 0 with both
-  // flags off, nothing seen of the line ends.
+  // flags off, nothing seen of the line ends or of passed-over sequences.
   void reset();
   // Stores `glyph` in the pen's colours at the rounded cursor position. The caller
   // has had the position accepted by the console. Rows 24-25 and column 80 have no
@@ -164,6 +188,12 @@ class ScreenModel {
   // colours are each one block store.
   std::array<char, kCells> glyphs_;
   std::array<ColorByte, kCells> colors_;
+
+ public:
+  // Told by the control sequences' rule of each one it passes over. After
+  // the cells, which keep their offsets in the model: moved by the size of
+  // this, the runs of glyphs measured several percent slower.
+  PassedOverSequences passedOver;
 };
 
 }  // namespace tavik

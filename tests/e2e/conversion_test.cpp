@@ -25,9 +25,11 @@ std::string withoutAddress(const std::string& output) {
                             "at address ADDR");
 }
 
+// Only a lone --help or --version is not a name: any other spelling is.
 TEST(Usage, AnswersEveryArgumentThatIsNotAnAnsName) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"   "}, {"PIC.TXT"}, {"PIC.ANS", "X"}, {"pic.ans "}, {".AN"}};
+      {},      {"   "},    {"PIC.TXT"},        {"PIC.ANS", "X"}, {"pic.ans "},
+      {".AN"}, {"--HELP"}, {"--version", "x"}, {"--help", ""},   {" --version"}};
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
     ScratchDir scratch;

@@ -1,7 +1,8 @@
 // The lines on standard error that say where a finished run's display file
-// cannot look like the picture: art laid out by line ends, bytes a terminal
-// acts on, text that boards read as codes. Files, standard output and the exit
-// status stay as they are; positioned pages get no line but for their codes.
+// cannot look like the picture: art laid out by line ends, sequences passed
+// over, bytes a terminal acts on, text that boards read as codes. Files,
+// standard output and the exit status stay as they are; positioned pages get
+// no line but for their codes.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,13 @@ TEST(DisplayWarning, SaysWhereTheDisplayFileCannotLookLikeThePicture) {
       {"LF in a row", "\033[2;1HHello\nWorld\n",
        "tavik: PIC.ANS, row 2: the row holds LF, which a terminal acts on instead of drawing; "
        "pictures that hold them convert after tavik-prepare\n"},
+      {"a positioned menu with sequences tavik passes over",
+       "\033[1;1H\033[1;33mMain menu\033[3D...\r\n\033[2;1H\033[s\033[36m(Q)uit\033[u\033[K\r\n"
+       "\033[3;1H\033[?25lBye\033[1;37m!\r\n\033[24;1H",
+       "tavik: PIC.ANS: passed over control sequences: ESC[...D (1), ESC[...K (1), ESC[...s (1), "
+       "ESC[...u (1), which it does not act on; ESC[...l (1), whose final it does not know, each "
+       "with what followed it up to a final it knows or the end of its line; pictures that hold "
+       "them convert after tavik-prepare\n"},
       {"board-code text", "\033[1;1HNews\r\n\033[3;1H\033[1;33mPress @CLS@ or @X1F\r\n",
        "tavik: PIC.ANS, row 3: the row holds text that boards read as codes: @CLS@ @X1F\n"},
   };

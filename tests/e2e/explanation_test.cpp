@@ -175,7 +175,9 @@ TEST(ExplainedStop, EveryRealPictureThatStopsIsExplained) {
     if (result.status != 1) {
       // A finished run says only where its display file cannot look like the art.
       for (const std::string& line : linesOf(result.errors)) {
-        EXPECT_EQ(line.rfind("tavik: PIC.ANS, row ", 0), 0u) << line;
+        EXPECT_TRUE(line.starts_with("tavik: PIC.ANS, row ") ||
+                    line.starts_with("tavik: PIC.ANS: passed over control sequences: "))
+            << line;
       }
       continue;
     }

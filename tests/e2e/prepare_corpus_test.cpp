@@ -137,7 +137,7 @@ TEST(PrepareCorpus, TheWholeCorpusInOneRunWithItsDisplayFiles) {
         runPrepareProgram({"--bbs", "-j", jobs, "-t", "OUT", (*corpus / "real").string()});
     EXPECT_EQ(prepared.status, 0) << prepared.errors;
     EXPECT_TRUE(prepared.errors.ends_with(
-        "tavik-prepare: 67 pictures, 153 pages, 153 display files, 37 pictures with losses, 0 "
+        "tavik-prepare: 67 pictures, 153 pages, 153 display files, 43 pictures with losses, 0 "
         "failed\n"))
         << prepared.errors;
     const std::map<std::string, std::string> files = filesBelow("OUT");

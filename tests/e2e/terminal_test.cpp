@@ -17,6 +17,7 @@
 
 #include "app/cp437.h"
 #include "app/run.h"
+#include "common/grid_size.h"
 #include "services/console.h"
 #include "services/text_files.h"
 #include "support/program.h"
@@ -255,6 +256,25 @@ TEST_F(TerminalTest, SmallerTerminalShowsTheTopLeftWithoutWrapOrScroll) {
   expectTerminalRestored(pane, 20);
 }
 
+TEST_F(TerminalTest, WarningsStartOnALineOfTheirOwnBelowThePicture) {
+  // The whole grid drawn, a row that spells a board code, and the cursor left
+  // on row 5, where "Done." goes.
+  dir.write("PIC.ANS", picture() + "\033[3;10H@X1F\033[5;1H");
+  const ConsoleState console = convertInProcess("PIC.ANS", kExitDone);
+  TmuxPane pane(80, 30, dir.path(), paneCommand("PIC.ANS"));
+  ASSERT_TRUE(waitFor([&] { return finished(); }));
+  EXPECT_EQ(dir.read("status.txt"), "status=0\n");
+  ShownScreen shown = parseCapture(pane.capture());
+  ASSERT_GE(shown.size(), 24u);
+  std::istringstream lines(pane.text());
+  std::string line;
+  for (int row = 1; row <= 24; ++row) std::getline(lines, line);
+  EXPECT_EQ(line, "tavik: PIC.ANS, row 3: the row holds text that boards read as codes: @X1F");
+  shown.resize(kGridRows);
+  EXPECT_EQ(differences(shown, console, kGridRows, 80), "") << "nothing written over the picture";
+  expectTerminalRestored(pane, 30);
+}
+
 TEST_F(TerminalTest, UsageTextAppearsAtTheShellCursor) {
   TmuxPane pane(80, 25, dir.path(), "printf 'shell line\\r\\n'; " + paneCommand(""));
   ASSERT_TRUE(waitFor([&] { return finished(); }));
@@ -307,9 +327,9 @@ TEST_F(TerminalTest, SignalAtThePromptRestoresTheTerminal) {
     // Started in the background with the pane as its input, so that the signal
     // reaches tavik alone and its process id is known.
     TmuxPane pane(80, 25, run.path(),
-              "stty -a > before.txt; " + shellQuoted(tavikBinary()) +
-                  " MISSING.ANS </dev/tty & echo $! > pid.txt; wait $!; echo status=$? > "
-                  "status.txt; stty -a > after.txt; : > done.txt; exec sleep 60");
+                  "stty -a > before.txt; " + shellQuoted(tavikBinary()) +
+                      " MISSING.ANS </dev/tty & echo $! > pid.txt; wait $!; echo status=$? > "
+                      "status.txt; stty -a > after.txt; : > done.txt; exec sleep 60");
     ASSERT_TRUE(waitFor([&] { return showsPrompt(pane); }));
     const pid_t pid = std::stoi(run.read("pid.txt"));
     ASSERT_GT(pid, 0);
