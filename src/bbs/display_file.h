@@ -21,8 +21,8 @@ std::string displayLine(std::string_view rowText);
 std::string displayFileText(const RowTexts& rows);
 
 // Writes displayFileText(rows) to the file `displayFileName` (blanks removed
-// at both ends) as file number 5, then closes every open file. Nothing to write leaves a file of 0 bytes. Returns the
-// path by which the file was written (TextFiles::pathFound). Stops as the file
+// at both ends) as file number 5, then closes every open file. Nothing to write leaves a file of 0
+// bytes. Returns the path by which the file was written (TextFiles::pathFound). Stops as the file
 // operations do.
 std::string writeDisplayFile(std::string_view displayFileName, const RowTexts& rows,
                              TextFiles& files);

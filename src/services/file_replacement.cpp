@@ -1,8 +1,8 @@
 #include "services/file_replacement.h"
 
 #include <pthread.h>
-#include <sys/file.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -123,7 +123,8 @@ bool removeAbandonedReplacement(int directory, const char* name) noexcept {
   if (fd < 0) return false;
   // A live replacement holds its lock while the file has this name; a run
   // that was killed holds nothing any more.
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   const bool abandoned = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
                          flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                          fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -150,15 +151,16 @@ int FileReplacement::makeNamed(mode_t mode) noexcept {
   int error = EEXIST;
   for (int tries = 0; tries < kNamesTried && error == EEXIST; ++tries) {
     makeTemporaryName(temporary_, this);
-    fd_ = openat(directory_, temporary_, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC |
-                                             O_NOCTTY, mode);
+    fd_ = openat(directory_, temporary_,
+                 O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
     if (fd_ < 0) {
       error = errno;
       continue;
     }
     // Locked once made: a cleaner that took the lock first may have removed
     // the name meanwhile, and another name is made then.
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     error = lockOf(fd_);
     if (error == 0 && (fstat(fd_, &opened) != 0 ||
                        fstatat(directory_, temporary_, &named, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -113,7 +113,7 @@ class FileReplacement {
   bool exchange_ = true;
   bool signalsHeld_ = false;
   bool newNameOnly_ = false;
-  int lock_ = -1;  // a descriptor of the new file that keeps its lock after fd_ is closed
+  int lock_ = -1;         // a descriptor of the new file that keeps its lock after fd_ is closed
   bool holding_ = false;  // the signals are held back; previous_ is the mask to restore
   sigset_t previous_{};
   char entry_[NAME_MAX + 1] = {};

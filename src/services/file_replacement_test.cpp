@@ -166,8 +166,8 @@ TEST(FileReplacement, OnlyTheFilesOfEndedReplacementsAreCleanedAway) {
   const struct {
     const char* name;
     bool isOne;
-  } names[] = {{".tavik-0123456789", true}, {".tavik-abcdefghuv", true},
-               {".tavik-012345678", false}, {".tavik-0123456789a", false},
+  } names[] = {{".tavik-0123456789", true},  {".tavik-abcdefghuv", true},
+               {".tavik-012345678", false},  {".tavik-0123456789a", false},
                {".tavik-ABCDEFGHIJ", false}, {"tavik-0123456789", false}};
   for (const auto& name : names) {
     SCOPED_TRACE(name.name);

@@ -148,7 +148,7 @@ class LineReader {
   // The mask of the even bytes of a block: the CR bytes of eight CR LF pairs.
   static constexpr std::uint32_t kEvenBits = 0x5555;
 
-  int fd_;  // -1 when the bytes are in memory_
+  int fd_;                   // -1 when the bytes are in memory_
   std::string_view memory_;  // the bytes not yet read, where there is no file
   std::string name_;
   std::unique_ptr<char[]> buffer_;

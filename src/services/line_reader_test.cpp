@@ -178,8 +178,7 @@ TEST(LineReader, ReadsWhatTheReferenceReaderReads) {
     if (expectedStop == "no stop") {
       EXPECT_EQ(readAllLines(files, "IN.ANS"), expected);
       EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed), expected);
-      EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed, LineSource::kMemory),
-                expected);
+      EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed, LineSource::kMemory), expected);
     }
   }
 }

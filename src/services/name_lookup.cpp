@@ -36,8 +36,7 @@ enum class Cleaning { kNone, kAbandonedFiles };
 
 // The entries of `directory` that equal `component` with ASCII letters
 // compared without case, in byte order; none when it cannot be listed.
-std::vector<std::string> entriesLike(int directory, std::string_view component,
-                                     Cleaning cleaning) {
+std::vector<std::string> entriesLike(int directory, std::string_view component, Cleaning cleaning) {
   std::vector<std::string> entries;
   const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return entries;

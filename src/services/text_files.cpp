@@ -51,8 +51,8 @@ void TextFiles::openForReading(TypedName name, int fileNumber, StopSite site) {
 void TextFiles::openForReading(TypedName name, std::string_view bytes, int fileNumber,
                                StopSite site) {
   checkOpening(name.spelled, fileNumber, "reading", site);
-  auto file = std::make_unique<OpenFile>(OpenFile{std::string(name.spelled),
-                                                  std::string(name.spelled), 0, 0, nullptr, nullptr});
+  auto file = std::make_unique<OpenFile>(
+      OpenFile{std::string(name.spelled), std::string(name.spelled), 0, 0, nullptr, nullptr});
   file->reader = std::make_unique<LineReader>(bytes, name.spelled);
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
