@@ -90,7 +90,12 @@ PictureFile::PictureFile(const std::string& path)
   }
   identity_ = identityOf(status);
   const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (!S_ISREG(status.st_mode) || size < kSauceSize) return;
+  regular_ = S_ISREG(status.st_mode);
+  if (regular_) {
+    size_ = size;
+    mode_ = status.st_mode & 07777;
+  }
+  if (!regular_ || size < kSauceSize) return;
   left_ = size;
   const std::string tail = readAt(descriptor_, size - kSauceSize, kSauceSize);
   if (!readSauce(tail, sauce_)) return;

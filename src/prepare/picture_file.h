@@ -42,6 +42,10 @@ class PictureFile {
   std::string_view nextBlock();
   // The file opened, which no page may be (writeWholeFile).
   FileIdentity identity() const { return identity_; }
+  // Whether it is a regular file, and then its size and permission bits.
+  bool regular() const { return regular_; }
+  std::uint64_t size() const { return size_; }
+  mode_t mode() const { return mode_; }
 
  private:
   [[noreturn]] void fail() const;
@@ -50,6 +54,9 @@ class PictureFile {
   int descriptor_ = -1;
   Sauce sauce_;
   FileIdentity identity_;
+  bool regular_ = false;
+  std::uint64_t size_ = 0;
+  mode_t mode_ = 0;
   std::uint64_t left_;  // bytes of the data not yet read, at most
   std::string buffer_;
 };

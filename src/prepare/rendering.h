@@ -35,6 +35,11 @@ struct Rendering {
   bool madeOnATerminal = false;
   // The file the picture was read from, which none of its pages may be.
   FileIdentity picture;
+  // The permission bits of the picture's file, where it is a regular file.
+  mode_t mode = 0;
+  // The data of a regular file that mayBeAPage, which isThePageOf tells
+  // apart; empty for any other.
+  std::string pageCandidate;
 };
 
 // Whether full rows so ended mark art made on a terminal: at least two of
@@ -47,5 +52,9 @@ bool looksMadeOnATerminal(const FullRows& rows);
 // twice) and keeps the deferred rendering where looksMadeOnATerminal.
 // Throws FileFailure when the picture cannot be read.
 Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits = {});
+
+// Renders `data` as renderPicture renders a picture's data, on a canvas of
+// the default width.
+Rendering renderBytes(std::string_view data, WrapChoice wrap);
 
 }  // namespace tavik
