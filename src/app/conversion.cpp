@@ -53,6 +53,10 @@ std::string displayFileBytes(std::string_view pageName, std::string_view page) {
   return displayFileText(rowTexts(model));
 }
 
+std::string displayFileNameOf(std::string_view pageName) {
+  return displayFileName(commandText(pageName));
+}
+
 std::string convertToDisplayFile(std::string_view typedName) {
   DiscardingByteSink nowhere;
   Console console(nowhere);

@@ -29,6 +29,9 @@ const std::string_view kHelp =
     "                         in any letter case (default: ans,ice,asc,diz,nfo)\n"
     "  -j, --jobs=N           prepare N pictures at once (default: one for each\n"
     "                         processor); the output is the same for every N\n"
+    "  --delete               remove the pages and display files in the folders of a\n"
+    "                         folder SOURCE that no picture makes any more (only\n"
+    "                         pages of this program are ever removed)\n"
     "  -q, --quiet            report errors only\n"
     "  --wrap=auto            a glyph in the last column moves the cursor to the next\n"
     "                         row at once, as art viewers, editors and the DOS console\n"
@@ -129,6 +132,8 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
       options.version = true;
     } else if (argument == "--bbs") {
       options.displayFiles = true;
+    } else if (argument == "--delete") {
+      options.deleteLeftovers = true;
     } else if (argument == "-q" || argument == "--quiet") {
       options.quiet = true;
     } else if (argument == "--wrap=auto") {

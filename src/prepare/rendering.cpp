@@ -111,7 +111,7 @@ Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimi
   };
   Rendering rendering = renderBlocks(nextBlock, width, wrap, limits);
   rendering.picture = file.identity();
-  rendering.mode = file.mode();
+  if (file.regular()) rendering.mode = file.mode();
   rendering.pageCandidate = std::move(candidate);
   return rendering;
 }

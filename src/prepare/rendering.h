@@ -35,8 +35,9 @@ struct Rendering {
   bool madeOnATerminal = false;
   // The file the picture was read from, which none of its pages may be.
   FileIdentity picture;
-  // The permission bits of the picture's file, where it is a regular file.
-  mode_t mode = 0;
+  // The permission bits of the picture's file where it is a regular file;
+  // all of them for any other.
+  mode_t mode = 0777;
   // The data of a regular file that mayBeAPage, which isThePageOf tells
   // apart; empty for any other.
   std::string pageCandidate;

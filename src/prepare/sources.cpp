@@ -15,6 +15,7 @@
 #include "common/ascii.h"
 #include "common/file_names.h"
 #include "prepare/page_names.h"
+#include "prepare/target_folders.h"
 #include "services/name_lookup.h"
 
 namespace tavik {
@@ -27,6 +28,7 @@ struct Found {
   std::string path;
   std::string subdirectory;  // its folder below the source's; empty for the source's own
   std::string failure;
+  FileIdentity identity = {};
 };
 
 bool hasExtension(std::string_view name, const std::vector<std::string>& extensions) {
@@ -90,7 +92,7 @@ void walk(const std::string& folder, const std::vector<std::string>& extensions,
         if (S_ISDIR(status.st_mode)) continue;
       }
       if (S_ISREG(status.st_mode)) {
-        found.push_back({entryPath, subdirectory, {}});
+        found.push_back({entryPath, subdirectory, {}, identityOf(status)});
       } else {
         found.push_back({entryPath, subdirectory,
                          std::string(otherKindOf(status.st_mode)) +
@@ -101,23 +103,12 @@ void walk(const std::string& folder, const std::vector<std::string>& extensions,
   }
 }
 
-// The longest name the file system of `directory` takes, asked of the
-// directory or of the nearest one above it that is there already.
-std::size_t longestNameIn(std::string directory) {
-  constexpr std::size_t kUsual = 255;
-  for (;;) {
-    const long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
-    if (longest > 0) return static_cast<std::size_t>(longest);
-    if (directory.empty() || directory == "/") return kUsual;
-    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    const std::size_t slash = directory.rfind('/');
-    directory.resize(slash == std::string::npos ? 0 : std::max<std::size_t>(slash, 1));
-  }
-}
-
-bool isFolder(const std::string& path) {
+// Whether `path` is a folder; `identity` is set to what it leads to.
+bool isFolder(const std::string& path, FileIdentity& identity) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if (stat(path.c_str(), &status) != 0) return false;
+  identity = identityOf(status);
+  return S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -130,10 +121,11 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
     Picture picture;
     picture.path = source;
     picture.directory = directory;
-    if (!isFolder(source)) {
+    if (!isFolder(source, picture.identity)) {
       pictures.push_back(std::move(picture));
       continue;
     }
+    picture.identity = {};
     std::vector<Found> found;
     walk(source, extensions, found);
     if (found.empty()) {
@@ -151,6 +143,8 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
           file.subdirectory.empty() ? directory : pathIn(directory, file.subdirectory);
       picture.subdirectory = file.subdirectory;
       picture.failure = std::move(file.failure);
+      picture.identity = file.identity;
+      picture.foundInAFolder = true;
       // The list of pages holds the paths as they are, for the commands it is
       // piped into; shown escaped, they would name files that do not exist.
       if (picture.failure.empty() && holdsTerminalControls(file.subdirectory)) {
@@ -160,29 +154,39 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
       pictures.push_back(picture);
     }
   }
-  // Names: the first picture in a directory keeps its stem; a later one that
-  // would write the same pages takes its extension into its name.
-  std::set<std::pair<std::string, std::string>> taken;
+  return pictures;
+}
+
+void namePictures(std::vector<Picture>& pictures, TargetTree& tree) {
   std::set<std::string> awkwardDirectories;
-  std::map<std::string, std::size_t> longestStems;  // by directory
   for (Picture& picture : pictures) {
     if (!picture.failure.empty()) continue;
+    std::string failure;
+    TargetFolder* folder = tree.folderAt(picture.subdirectory, failure);
+    if (folder == nullptr) {
+      picture.failure = "the folder of its pages, " + failure;
+      continue;
+    }
+    tree.use(*folder);
+    folder->mirrored = folder->mirrored || picture.foundInAFolder;
+    picture.folder = folder;
+    // The first picture in a folder keeps its stem; a later one that would
+    // write the same pages, or pages over a picture of the run, takes its
+    // extension into its name.
     const std::string stem = pageStem(picture.path);
-    auto [longest, first] = longestStems.try_emplace(picture.directory, 0);
-    if (first) longest->second = longestStem(longestNameIn(picture.directory));
-    const std::size_t limit = longest->second;
+    const std::size_t limit = longestStem(folder->longestName());
     picture.stem = fittedStem(stem, "", limit);
     if (picture.stem != stem) picture.stemTooLong = stem;
-    const auto isTaken = [&] { return taken.count({picture.directory, picture.stem}) != 0; };
-    if (isTaken()) {
+    std::string onAPicture;
+    if (!folder->takeStem(picture.stem, onAPicture)) {
       picture.stemTaken = picture.stem;
+      picture.stemOnAPicture = onAPicture;
       const std::string suffix = extensionSuffix(picture.path);
       picture.stem = fittedStem(stem, suffix, limit);
-      for (int number = 2; isTaken(); ++number) {
+      for (int number = 2; !folder->takeStem(picture.stem, onAPicture); ++number) {
         picture.stem = fittedStem(stem, suffix + "_" + std::to_string(number), limit);
       }
     }
-    taken.insert({picture.directory, picture.stem});
     // tavik refuses such a path as a bad file name, or skips the blanks it
     // starts with; the pages' names are safe already.
     const std::string& where = picture.directory;
@@ -191,7 +195,7 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
       picture.firstInAnAwkwardDirectory = true;
     }
   }
-  return pictures;
+  tree.closeUnused();
 }
 
 }  // namespace tavik

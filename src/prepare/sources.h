@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "services/file_replacement.h"
+
 namespace tavik {
+
+class TargetFolder;
+class TargetTree;
 
 // The extensions of the pictures a folder stands for, in lower case.
 inline const std::vector<std::string> kPictureExtensions = {".ans", ".ice", ".asc", ".diz", ".nfo"};
@@ -19,8 +24,12 @@ struct Picture {
   std::string subdirectory;
   std::string stem;  // the NAME of its pages
   // The stem it would have had, where a picture before it in the run took
-  // that in the same directory; empty otherwise.
+  // that in the same folder, or a picture of the run stands at a name of its
+  // pages; empty otherwise.
   std::string stemTaken;
+  // The picture of the run that stands at a name of the pages of stemTaken,
+  // where one does; empty otherwise.
+  std::string stemOnAPicture;
   // Its stem before it was cut to fit the longest name the directory's file
   // system takes; empty when it fits.
   std::string stemTooLong;
@@ -28,6 +37,12 @@ struct Picture {
   bool firstInAnAwkwardDirectory = false;
   // Why the picture cannot be prepared, when it cannot; empty otherwise.
   std::string failure;
+  // The file, as the look at the source found it; zero where none did.
+  FileIdentity identity;
+  // Whether it was found in a folder given as a source.
+  bool foundInAFolder = false;
+  // The folder of the target its pages go to, once named (namePictures).
+  TargetFolder* folder = nullptr;
 };
 
 // The pictures of `sources`, in order: a source that is a folder (or a link
@@ -35,13 +50,18 @@ struct Picture {
 // one of `extensions` in any letter case, in byte order of their paths, links
 // to folders not followed; the pages of a picture found in FOLDER/sub go into
 // `directory`/sub. Any other source is a picture, read as it is, whose pages
-// go into `directory`. A stem too long for the page names is cut to fit; a
-// stem that a picture before it takes in the same directory is made unique
-// (its extensionSuffix, then "_2", "_3"...). What
-// cannot be walked, and names in a folder that are not regular files, come
-// as pictures that fail, in their place.
+// go into `directory`. What cannot be walked, and names in a folder that are
+// not regular files, come as pictures that fail, in their place.
 std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
                                 const std::string& directory,
                                 const std::vector<std::string>& extensions);
+
+// Gives each picture, in order, its folder of `tree` (made where missing)
+// and its stem there: cut to fit the longest name the folder's file system
+// takes, and made unique where a picture before it takes it in the same
+// folder, or a picture of the run stands at a name of its pages (its
+// extensionSuffix, then "_2", "_3"...). A picture whose folder cannot be
+// had fails, the folder named.
+void namePictures(std::vector<Picture>& pictures, TargetTree& tree);
 
 }  // namespace tavik

@@ -83,6 +83,8 @@ class FileReplacement {
 
   // The new file, open for writing; -1 when no replacement is under way.
   int fd() const { return fd_; }
+  // Whether the new file is an unnamed one (begin made it so).
+  bool unnamed() const { return fd_ >= 0 && !named_; }
 
   // Closes the new file and puts it at `entry` in one step; the old file
   // (this name of it) goes. Returns 0, or the system's error number: then the
