@@ -76,8 +76,8 @@ int openAt(int directory, const char* name, int flags) {
 }
 
 // The bytes of the regular file `name` of `directory`, up to `most` of them
-// and one more; nothing where it is not the file `status` says, or cannot be
-// read.
+// (its size, as `status` says: one read); nothing where it is not that file,
+// or cannot be read.
 std::optional<std::string> bytesOf(int directory, const std::string& name,
                                    const struct stat& status, std::size_t most) {
   const Descriptor fd(openAt(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
@@ -86,7 +86,7 @@ std::optional<std::string> bytesOf(int directory, const std::string& name,
       identityOf(opened) != identityOf(status)) {
     return std::nullopt;
   }
-  std::string bytes(most + 1, '\0');
+  std::string bytes(most, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = read(fd.get(), bytes.data() + got, bytes.size() - got);
