@@ -544,8 +544,11 @@ TargetFolder* TargetTree::folderAt(const std::string& subdirectory, std::string&
     struct stat status {};
     if (directory.get() < 0 || fstat(directory.get(), &status) != 0) {
       const int error = errno;
-      failure = shownName(pathIn(path_, path)) + ": " +
-                (error == ELOOP ? kSymbolicLink : strerrorOf(error));
+      // A link is refused as one, whichever refusal the open gave.
+      const bool link = (error == ELOOP || error == ENOTDIR) &&
+                        fstatat(folder->descriptor(), entry, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(status.st_mode);
+      failure = shownName(pathIn(path_, path)) + ": " + (link ? kSymbolicLink : strerrorOf(error));
       return nullptr;
     }
     folder = opened(std::move(directory), path, folder, name);
