@@ -620,8 +620,9 @@ void TargetTree::catchUp() {
   if (watch_.get() < 0) return;
   const std::lock_guard lock(watchMutex_);
   alignas(inotify_event) char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = read(watch_.get(), buffer, sizeof buffer);
+  // A read that leaves room in the buffer took every event there was.
+  for (ssize_t got = sizeof buffer; got > static_cast<ssize_t>(sizeof buffer / 2);) {
+    got = read(watch_.get(), buffer, sizeof buffer);
     if (got <= 0) return;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
