@@ -1,7 +1,7 @@
 #pragma once
-// The files of tavik-prepare: a picture read in blocks, with what its SAUCE
-// record says, and pages written whole. A file the system refuses throws
-// FileFailure with the system's reason.
+// The pictures of tavik-prepare: read in blocks, with what their SAUCE
+// record says. A file the system refuses throws FileFailure with the
+// system's reason.
 
 #include <cstdint>
 #include <string>
@@ -60,17 +60,5 @@ class PictureFile {
   std::uint64_t left_;  // bytes of the data not yet read, at most
   std::string buffer_;
 };
-
-// Replaces `path` whole with a file that holds `bytes`: written to a new file
-// beside it, which then takes its place in one step, keeping the old one's
-// permission bits; the old file's other names (hard links) keep it. A reader
-// or another run meets the old file or the new one, whole. Anything at `path`
-// but a regular file (a symbolic link, a directory, a FIFO, a device), a file
-// that may not be written and, where `picture` is given, that file itself are
-// refused and left untouched. A file that cannot be written whole (a full
-// disk, a file-size limit) leaves what stood at `path` as it was: FileFailure
-// then says why.
-void writeWholeFile(const std::string& path, std::string_view bytes,
-                    const FileIdentity* picture = nullptr);
 
 }  // namespace tavik

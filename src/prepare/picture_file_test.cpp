@@ -130,16 +130,6 @@ TEST(PictureFile, FailsWithTheSystemsReason) {
             "No such file or directory");
   EXPECT_EQ(failureOf([] { PictureFile("dir"); }, "dir"), "Is a directory");
   EXPECT_EQ(failureOf([] { PictureFile("file/art.ans"); }, "file/art.ans"), "Not a directory");
-  EXPECT_EQ(failureOf([] { writeWholeFile("file/page.ANS", "x"); }, "file/page.ANS"),
-            "Not a directory");
-  EXPECT_EQ(failureOf([] { writeWholeFile("dir", "x"); }, "dir"), "Is a directory");
-}
-
-TEST(PictureFile, WritesPagesOverWhatWasThere) {
-  ScratchDir scratch;
-  scratch.write("PAGE.ANS", std::string(5000, 'z'));
-  writeWholeFile("PAGE.ANS", "new");
-  EXPECT_EQ(scratch.read("PAGE.ANS"), "new");
 }
 
 }  // namespace

@@ -337,23 +337,29 @@ std::pair<std::string, Written> TargetFolder::write(const std::string& name, std
     known = target != name || (display ? index_.hasDisplayFile(parts->stem, parts->page)
                                        : index_.hasPage(parts->stem, parts->page));
   }
-  ReplacementFeatures features = rules.features;
+  // The bytes written to a new file that takes the name where `replaced` is
+  // null, or replaces the file of that status; the error number.
+  const auto replace = [&](const struct stat* replaced) {
+    ReplacementFeatures features = rules.features;
+    features.unnamedFiles = rules.features.unnamedFiles && unnamedFiles_;
+    features.newNameOnly = replaced == nullptr;
+    FileReplacement replacement;
+    int error =
+        replacement.begin(directory_.get(), target.c_str(), replaced, features, rules.withheld);
+    if (error == 0 && features.unnamedFiles && !replacement.unnamed()) unnamedFiles_ = false;
+    errno = 0;
+    if (error == 0 && !writeAll(replacement.fd(), bytes.data(), bytes.size())) {
+      error = errno != 0 ? errno : EIO;
+    }
+    return error == 0 ? replacement.commit() : (replacement.abandon(), error);
+  };
   // A name that another process takes or gives up meanwhile is looked at
   // again, a few times at most.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    FileReplacement replacement;
     if (!known) {
       // Where nothing stands, the new file takes the name in one step, or
       // learns that something came there meanwhile.
-      features.unnamedFiles = rules.features.unnamedFiles && unnamedFiles_;
-      features.newNameOnly = true;
-      int error =
-          replacement.begin(directory_.get(), target.c_str(), nullptr, features, rules.withheld);
-      if (error == 0 && features.unnamedFiles && !replacement.unnamed()) unnamedFiles_ = false;
-      if (error == 0 && !writeAll(replacement.fd(), bytes.data(), bytes.size())) {
-        error = errno != 0 ? errno : EIO;
-      }
-      error = error == 0 ? replacement.commit() : (replacement.abandon(), error);
+      const int error = replace(nullptr);
       if (error == 0) {
         noteWritten();
         return {target, Written::kNew};
@@ -400,17 +406,7 @@ std::pair<std::string, Written> TargetFolder::write(const std::string& name, std
       struct stat opened {};
       if (fstat(probe.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) fail(kNotRegular);
     }
-    features.unnamedFiles = rules.features.unnamedFiles && unnamedFiles_;
-    features.newNameOnly = false;
-    int error =
-        replacement.begin(directory_.get(), target.c_str(), &status, features, rules.withheld);
-    if (error == 0 && features.unnamedFiles && !replacement.unnamed()) unnamedFiles_ = false;
-    errno = 0;
-    if (error == 0 && !writeAll(replacement.fd(), bytes.data(), bytes.size())) {
-      error = errno != 0 ? errno : EIO;
-    }
-    error = error == 0 ? replacement.commit() : (replacement.abandon(), error);
-    if (error != 0) fail(strerrorOf(error));
+    if (const int error = replace(&status); error != 0) fail(strerrorOf(error));
     noteWritten();
     return {target, Written::kReplaced};
   }

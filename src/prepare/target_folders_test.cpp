@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "prepare/picture_file.h"
 #include "prepare/sources.h"
 #include "support/scratch_dir.h"
 
@@ -94,6 +95,60 @@ TEST(TargetTree, RefusesATargetItCannotHaveAndALinkBelowIt) {
   EXPECT_FALSE(fs::exists("out/real/sub"));
   EXPECT_NE(tree.folderAt("made/below", failure), nullptr);
   EXPECT_TRUE(fs::is_directory("out/made/below"));
+}
+
+// The one writer: a new file, a file left as it is, one replaced whole, and
+// what it refuses, each under the name it stands under.
+TEST(TargetFolder, WritesNewFilesLeavesTheSameAndReplacesTheRest) {
+  ScratchDir scratch;
+  scratch.write("out/SAME-P01.ANS", "same");
+  scratch.write("out/OLD-P01.ANS", std::string(5000, 'o'));
+  scratch.write("out/low-p01.bbs", "old");
+  scratch.write("out/PIC-P01.ANS", "the picture");
+  fs::create_directories("out/DIR-P01.ANS");
+  fs::create_symlink("SAME-P01.ANS", "out/LINK-P01.ANS");
+  struct stat picture {};
+  ASSERT_EQ(stat("out/PIC-P01.ANS", &picture), 0);
+  const Sources sources{identityOf(picture)};
+  TargetTree tree("out", sources, false);
+  std::string failure;
+  TargetFolder& folder = *tree.folderAt("", failure);
+  tree.use(folder);
+  const auto inode = [](const char* path) {
+    struct stat status {};
+    stat(path, &status);
+    return status.st_ino;
+  };
+  const ino_t same = inode("out/SAME-P01.ANS");
+  const struct {
+    const char* name;
+    const char* bytes;
+    const char* written;  // the name written, or the reason of the refusal
+    Written how;
+  } cases[] = {
+      {"NEW-P01.ANS", "new", "NEW-P01.ANS", Written::kNew},
+      {"SAME-P01.ANS", "same", "SAME-P01.ANS", Written::kUnchanged},
+      {"OLD-P01.ANS", "new", "OLD-P01.ANS", Written::kReplaced},
+      {"LOW-P01.BBS", "new", "low-p01.bbs", Written::kReplaced},
+      {"PIC-P01.ANS", "new", "Is a picture of this run, which is never written over"},
+      {"DIR-P01.ANS", "new", "Is a directory"},
+      {"LINK-P01.ANS", "new", "Is a symbolic link, which is not followed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const auto [as, how] = folder.write(c.name, c.bytes, WriteRules{});
+      EXPECT_EQ(as, c.written);
+      EXPECT_EQ(how, c.how);
+      EXPECT_EQ(scratch.read("out/" + as), c.bytes);
+    } catch (const FileFailure& refused) {
+      EXPECT_EQ(refused.reason, c.written);
+      EXPECT_EQ(refused.path, std::string("out/") + c.name);
+    }
+  }
+  EXPECT_EQ(inode("out/SAME-P01.ANS"), same);
+  EXPECT_EQ(scratch.read("out/PIC-P01.ANS"), "the picture");
+  EXPECT_FALSE(scratch.exists("out/LOW-P01.BBS"));
 }
 
 }  // namespace
