@@ -40,7 +40,7 @@ class PictureFile {
   int width() const { return sauce_.width; }
   // The next block of the data, valid until the next call; empty at its end.
   std::string_view nextBlock();
-  // The file opened, which no page may be (writeWholeFile).
+  // The file opened, a picture of the run, which no page may be.
   FileIdentity identity() const { return identity_; }
   // Whether it is a regular file, and then its size and permission bits.
   bool regular() const { return regular_; }
