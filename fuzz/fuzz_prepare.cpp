@@ -24,8 +24,10 @@
 
 #include "../tests/support/render_art.h"
 #include "ansi/color_selection.h"
+#include "app/conversion.h"
 #include "prepare/art_parser.h"
 #include "prepare/canvas.h"
+#include "prepare/page_form.h"
 #include "prepare/page_names.h"
 #include "prepare/pages.h"
 #include "prepare/prepare.h"
@@ -156,7 +158,13 @@ void checkCommand(const std::uint8_t* data, std::size_t size, WrapChoice wrap) {
   constexpr const char* kWrapOptions[] = {"--wrap=auto", "--wrap=immediate", "--wrap=deferred"};
   const std::vector<std::string> arguments{kWrapOptions[static_cast<int>(wrap)], picture,
                                            directory};
-  require(runPrepare(arguments, out, err) == kExitDone, "the command prepares any bytes");
+  const int status = runPrepare(arguments, out, err);
+  // A page of this program fed back in would only give itself.
+  if (!rendering.pageCandidate.empty() && isThePageOf(rendering.canvas, rendering.pageCandidate)) {
+    require(status == kExitUsage && out.str().empty(), "a page fed back in is passed over");
+    return;
+  }
+  require(status == kExitDone, "the command prepares any bytes");
   std::string expected;
   for (int page = 1; page <= pages; ++page) {
     const std::string path = directory + "/" + pageFileName("FUZZ", page);
@@ -170,6 +178,28 @@ void checkCommand(const std::uint8_t* data, std::size_t size, WrapChoice wrap) {
     }
     std::fclose(file);
     require(bytes == pageText(rendering.canvas, page), "the page written is the page made");
+    // Made from the page in memory, its display file is the one tavik
+    // writes of the page on disk, or tavik stops on both alike.
+    std::string inMemory, onDisk;
+    try {
+      inMemory = displayFileBytes(pageFileName("FUZZ", page), bytes);
+    } catch (const FatalStop& stop) {
+      inMemory = "stop: " + std::string(stop.message);
+    }
+    std::string display;
+    try {
+      display = convertToDisplayFile(path);
+      std::FILE* file = std::fopen(display.c_str(), "rb");
+      require(file != nullptr, "tavik writes the display file");
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        onDisk.append(buffer, got);
+      }
+      std::fclose(file);
+    } catch (const FatalStop& stop) {
+      onDisk = "stop: " + std::string(stop.message);
+    }
+    require(inMemory == onDisk, "the display file made in memory is the one tavik writes");
+    if (!display.empty()) unlink(display.c_str());
     unlink(path.c_str());
   }
   require(out.str() == expected, "the paths of the pages, one a line");

@@ -7,14 +7,19 @@
 
 namespace tavik {
 
-void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files) {
-  files.openForReading(name, kSourceFileNumber, kOpeningThePicture);
+namespace {
+
+// Both passes, the picture opened by `open(site)` as file number 2.
+template <class Open>
+void interpret(TypedName name, Open&& open, ScreenModel& model, Console& console,
+               TextFiles& files) {
+  open(kOpeningThePicture);
   const std::size_t lineCount = files.countLines(kSourceFileNumber, kCountingThePictureLines);
   files.closeFile(kSourceFileNumber, kClosingThePictureAfterCounting);
 
   // The second pass meets exactly the lines the first one counted, so it reads
   // without testing for the end; the file stays open for the writers' final close.
-  files.openForReading(name, kSourceFileNumber, kOpeningThePictureAgain);
+  open(kOpeningThePictureAgain);
   LineScanner scanner;
   PaddedBuffer spill;  // lines that do not lie whole in the read buffer
   std::size_t line = 0;
@@ -37,6 +42,21 @@ void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, T
     });
     throw;
   }
+}
+
+}  // namespace
+
+void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files) {
+  const auto open = [&](StopSite site) { files.openForReading(name, kSourceFileNumber, site); };
+  interpret(name, open, model, console, files);
+}
+
+void interpretSourceBytes(TypedName name, std::string_view bytes, ScreenModel& model,
+                          Console& console, TextFiles& files) {
+  const auto open = [&](StopSite site) {
+    files.openForReading(name, bytes, kSourceFileNumber, site);
+  };
+  interpret(name, open, model, console, files);
 }
 
 }  // namespace tavik

@@ -15,4 +15,9 @@ namespace tavik {
 // explanation names the line.
 void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files);
 
+// Both passes over `bytes` as the picture `name` holding them, as
+// interpretSourceFile makes them over a file.
+void interpretSourceBytes(TypedName name, std::string_view bytes, ScreenModel& model,
+                          Console& console, TextFiles& files);
+
 }  // namespace tavik

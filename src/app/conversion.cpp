@@ -21,19 +21,40 @@ class DiscardingByteSink final : public ByteSink {
   char buffer_[256];
 };
 
+// The console in the model's colours and cleared, as a conversion starts.
+void resetConsole(const ScreenModel& model, Console& console) {
+  console.setConsoleColors(model.pen.foreground, model.pen.background,
+                           kColouringTheConsoleBeforeThePicture);
+  console.clearConsole();
+}
+
 }  // namespace
 
 std::string convertPicture(TypedName name, ScreenModel& model, Console& console, TextFiles& files,
                            WorkFile workFile) {
-  console.setConsoleColors(model.pen.foreground, model.pen.background,
-                           kColouringTheConsoleBeforeThePicture);
-  console.clearConsole();
+  resetConsole(model, console);
   interpretSourceFile(name, model, console, files);
   const std::string displayName =
       displayFileBeside(files.pathFound(kSourceFileNumber), displayFileName(name.spelled));
   const RowTexts rows =
       workFile == WorkFile::kWrite ? writeWorkFile(model, console, files) : rowTexts(model);
   return writeDisplayFile(displayName, rows, files);
+}
+
+std::string displayFileBytes(std::string_view pageName, std::string_view page) {
+  DiscardingByteSink nowhere;
+  Console console(nowhere);
+  TextFiles files;
+  ScreenModel model;
+  const std::string text = commandText(pageName);
+  resetConsole(model, console);
+  interpretSourceBytes(TypedName{pageName, text}, page, model, console, files);
+  files.closeAllFiles(kClosingTheDisplayFileAndThePicture);
+  return displayFileText(rowTexts(model));
+}
+
+std::string displayFileNameOf(std::string_view pageName) {
+  return displayFileName(commandText(pageName));
 }
 
 std::string convertToDisplayFile(std::string_view typedName) {

@@ -29,4 +29,15 @@ std::string convertPicture(TypedName name, ScreenModel& model, Console& console,
 // FatalStop where such a run would stop.
 std::string convertToDisplayFile(std::string_view typedName);
 
+// The bytes of the display file that `tavik NAME` writes for a page named
+// `pageName` (no directory; ending in ".ANS" in any letter case) that holds
+// `page`, with nothing drawn and nothing read or written: the checks of a
+// name apply to `pageName` alone. May run in several threads at once.
+// Throws FatalStop where `tavik NAME` would stop on that file.
+std::string displayFileBytes(std::string_view pageName, std::string_view page);
+
+// The name `tavik NAME` gives the display file of the page `pageName`: its
+// own with ".BBS".
+std::string displayFileNameOf(std::string_view pageName);
+
 }  // namespace tavik

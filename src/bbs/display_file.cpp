@@ -54,16 +54,22 @@ std::string displayLine(std::string_view rowText) {
   return std::string(singleCodeOfBlanks ? line : trimmed);
 }
 
+std::string displayFileText(const RowTexts& rows) {
+  const int last = lastContentRow(rows);
+  std::string text;
+  for (int row = 1; row <= last; ++row) {
+    text += displayLine(rows[static_cast<std::size_t>(row - 1)]);
+    text += "\r\n";
+  }
+  return text;
+}
+
 std::string writeDisplayFile(std::string_view displayFileName, const RowTexts& rows,
                              TextFiles& files) {
-  const int last = lastContentRow(rows);
   files.openForWriting(withoutSurroundingSpaces(displayFileName), kDisplayFileNumber,
                        TextFiles::Writing::kWhole, kOpeningTheDisplayFile);
   std::string written = files.pathFound(kDisplayFileNumber);
-  for (int row = 1; row <= last; ++row) {
-    files.writeLine(kDisplayFileNumber, displayLine(rows[static_cast<std::size_t>(row - 1)]),
-                    kWritingTheDisplayFile);
-  }
+  files.writeText(kDisplayFileNumber, displayFileText(rows), kWritingTheDisplayFile);
   files.closeAllFiles(kClosingTheDisplayFileAndThePicture);
   return written;
 }

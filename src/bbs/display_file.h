@@ -16,10 +16,13 @@ int lastContentRow(const RowTexts& rows);
 // The display line made from one row text.
 std::string displayLine(std::string_view rowText);
 
-// Writes rows 1 to lastContentRow(rows) as display lines, each with CR LF, to the
-// file `displayFileName` (blanks removed at both ends) as file number 5, then
-// closes every open file. Nothing to write leaves a file of 0 bytes. Returns the
-// path by which the file was written (TextFiles::pathFound). Stops as the file
+// The display file's bytes: rows 1 to lastContentRow(rows) as display lines,
+// each with CR LF; empty when no row has content.
+std::string displayFileText(const RowTexts& rows);
+
+// Writes displayFileText(rows) to the file `displayFileName` (blanks removed
+// at both ends) as file number 5, then closes every open file. Nothing to write leaves a file of 0
+// bytes. Returns the path by which the file was written (TextFiles::pathFound). Stops as the file
 // operations do.
 std::string writeDisplayFile(std::string_view displayFileName, const RowTexts& rows,
                              TextFiles& files);

@@ -37,6 +37,9 @@ const std::string_view kHelp =
     "                         processor); the output is the same for every N\n"
     "  --name=NAME            name the pages of the picture read from a pipe or -\n"
     "                         as those of a file NAME (default for -: stdin)\n"
+    "  --delete               remove the pages and display files in the folders of a\n"
+    "                         folder SOURCE that no picture makes any more (only\n"
+    "                         pages of this program are ever removed)\n"
     "  -q, --quiet            report errors only\n"
     "  --wrap=auto            a glyph in the last column moves the cursor to the next\n"
     "                         row at once, as art viewers, editors and the DOS console\n"
@@ -61,11 +64,12 @@ std::string quoted(std::string_view text) {
 }
 
 // The values that getopt_long returns for the options with no short form.
-enum LongOnly : int { kBbs = 256, kExtensions, kName, kWrap, kVersion };
+enum LongOnly : int { kBbs = 256, kDelete, kExtensions, kName, kWrap, kVersion };
 
 constexpr char kShortOptions[] = "-:t:j:qh";
 constexpr option kLongOptions[] = {
     {"bbs", no_argument, nullptr, kBbs},
+    {"delete", no_argument, nullptr, kDelete},
     {"target-directory", required_argument, nullptr, 't'},
     {"extensions", required_argument, nullptr, kExtensions},
     {"jobs", required_argument, nullptr, 'j'},
@@ -186,6 +190,9 @@ std::optional<std::string> takeOption(int code, std::string_view value, Value gi
       break;
     case kBbs:
       options.displayFiles = true;
+      break;
+    case kDelete:
+      options.deleteLeftovers = true;
       break;
     case 'q':
       options.quiet = true;

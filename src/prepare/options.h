@@ -15,6 +15,7 @@ struct Options {
   WrapChoice wrap = WrapChoice::kAuto;
   bool displayFiles = false;  // --bbs
   bool quiet = false;
+  bool deleteLeftovers = false;  // --delete
   bool help = false;
   bool version = false;
   int jobs = 0;                         // pictures at once; 0: one for each processor

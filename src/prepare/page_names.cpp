@@ -93,6 +93,35 @@ std::string pageFileName(std::string_view stem, int page) {
   return std::string(stem) + (page < 10 ? "-P0" : "-P") + std::to_string(page) + ".ANS";
 }
 
+int mostPages() { return (kCanvasRows + kGridRows - 1) / kGridRows; }
+
+std::optional<PageNameParts> pageNameParts(std::string_view name) {
+  constexpr std::size_t kExtension = std::string_view(".ANS").size();
+  if (name.size() < kExtension) return std::nullopt;
+  const std::string_view extension = name.substr(name.size() - kExtension);
+  const bool display = equalIgnoringAsciiCase(extension, ".BBS");
+  if (!display && !equalIgnoringAsciiCase(extension, ".ANS")) return std::nullopt;
+  const std::string_view rest = name.substr(0, name.size() - kExtension);
+  const std::size_t mark = rest.rfind('-');
+  if (mark == std::string_view::npos || mark == 0 || mark + 2 >= rest.size() ||
+      toAsciiUpper(rest[mark + 1]) != 'P') {
+    return std::nullopt;
+  }
+  const std::string_view digits = rest.substr(mark + 2);
+  if (digits.size() > 3 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  int page = 0;
+  for (const char digit : digits) page = page * 10 + (digit - '0');
+  // Exactly as pageFileName spells the number.
+  if (page < 1 || page > mostPages() || (digits.size() == 3) != (page >= 100) ||
+      digits.size() < 2) {
+    return std::nullopt;
+  }
+  return PageNameParts{rest.substr(0, mark), page, display};
+}
+
 std::string pathIn(std::string_view directory, std::string_view name) {
   std::string path(directory);
   if (!path.empty() && path.back() != '/') path += '/';

@@ -2,6 +2,7 @@
 // The names of the files a picture's pages are written to, and of the display
 // files tavik makes of them beside them.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,20 @@ std::string fittedStem(std::string_view stem, std::string_view suffix, std::size
 
 // "STEM-P01.ANS" ... "STEM-P99.ANS", "STEM-P100.ANS" ...
 std::string pageFileName(std::string_view stem, int page);
+
+// The most pages a picture can have.
+int mostPages();
+
+// The parts of a name in the form of a page's name or its display file's,
+// letters in any case ("x-p01.bbs"): its stem as it stands there, its page
+// number and whether it ends in ".BBS". Nothing for any other name, and for
+// a page number no picture has.
+struct PageNameParts {
+  std::string_view stem;
+  int page = 0;
+  bool display = false;
+};
+std::optional<PageNameParts> pageNameParts(std::string_view name);
 
 // `name` in `directory` ("" for the current one).
 std::string pathIn(std::string_view directory, std::string_view name);

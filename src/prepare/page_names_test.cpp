@@ -22,6 +22,32 @@ TEST(PageNames, StemInUpperCaseAndTwoDigitsOrMore) {
   EXPECT_EQ(pageFileName("ART", 100), "ART-P100.ANS");
 }
 
+TEST(PageNames, ReadsTheNamesOfPagesAndDisplayFilesBack) {
+  const struct {
+    const char* name;
+    const char* stem;  // nullptr: not a name of a page or a display file
+    int page;
+    bool display;
+  } names[] = {
+      {"ART-P01.ANS", "ART", 1, false},    {"art-p07.bbs", "art", 7, true},
+      {"A-B-P99.ANS", "A-B", 99, false},   {"X-P01-P02.BBS", "X-P01", 2, true},
+      {"ART-P100.ANS", "ART", 100, false}, {"ART-P435.ANS", "ART", 435, false},
+      {"ART-P436.ANS", nullptr, 0, false}, {"ART-P00.ANS", nullptr, 0, false},
+      {"ART-P1.ANS", nullptr, 0, false},   {"ART-P099.ANS", nullptr, 0, false},
+      {"ART-P01.TXT", nullptr, 0, false},  {"-P01.ANS", nullptr, 0, false},
+      {"ART-Q01.ANS", nullptr, 0, false},  {"ART-P0x.ANS", nullptr, 0, false},
+  };
+  for (const auto& c : names) {
+    SCOPED_TRACE(c.name);
+    const std::optional<PageNameParts> parts = pageNameParts(c.name);
+    ASSERT_EQ(parts.has_value(), c.stem != nullptr);
+    if (!parts) continue;
+    EXPECT_EQ(parts->stem, c.stem);
+    EXPECT_EQ(parts->page, c.page);
+    EXPECT_EQ(parts->display, c.display);
+  }
+}
+
 TEST(PageNames, StemHoldsOnlyWhatTavikTakesInAName) {
   const struct {
     const char* path;

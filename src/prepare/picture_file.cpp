@@ -9,8 +9,6 @@
 #include <limits>
 
 #include "common/pc_text.h"
-#include "common/write_all.h"
-#include "services/descriptor.h"
 #include "services/file_replacement.h"
 
 namespace tavik {
@@ -22,22 +20,6 @@ constexpr std::string_view kCommentId = "COMNT";
 
 [[noreturn]] void failWith(const std::string& path, int error) {
   throw FileFailure{path, std::strerror(error)};
-}
-
-constexpr const char* kNotRegular = "Is not a regular file";
-constexpr const char* kSymbolicLink = "Is a symbolic link, which is not followed";
-
-// The reason a page cannot be opened at `entry` of `directory` for `error`:
-// the system's, or what stands at the name when the opening refused to follow
-// or to wait.
-std::string refusalOf(int directory, const std::string& entry, int error) {
-  struct stat status {};
-  if ((error == ELOOP || error == ENXIO) &&
-      fstatat(directory, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(status.st_mode)) return kSymbolicLink;
-    if (!S_ISREG(status.st_mode)) return kNotRegular;
-  }
-  return std::strerror(error);
 }
 
 int littleEndian16(std::string_view bytes, std::size_t at) {
@@ -100,8 +82,13 @@ PictureFile::PictureFile(const std::string& path, const std::optional<FileIdenti
     close(descriptor_);
     throw FileFailure{path_, "is another file than when its folder was read: not read"};
   }
-  if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) < kSauceSize) return;
   const auto size = static_cast<std::uint64_t>(status.st_size);
+  regular_ = S_ISREG(status.st_mode);
+  if (regular_) {
+    size_ = size;
+    mode_ = status.st_mode & 07777;
+  }
+  if (!regular_ || size < kSauceSize) return;
   // Standard input may stand past the start of its file.
   const off_t at = lseek(descriptor_, 0, SEEK_CUR);
   const std::uint64_t start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
@@ -141,52 +128,6 @@ std::string_view PictureFile::nextBlock() {
     block = block.substr(0, end);
   }
   return block;
-}
-
-void writeWholeFile(const std::string& path, std::string_view bytes, const FileIdentity* picture) {
-  const std::size_t slash = path.rfind('/');
-  Descriptor directory(AT_FDCWD);
-  if (slash != std::string::npos) {
-    const std::string directoryPath = slash == 0 ? "/" : path.substr(0, slash);
-    directory = Descriptor(open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() < 0) failWith(path, errno);
-  }
-  const std::string entry = slash == std::string::npos ? path : path.substr(slash + 1);
-  // Page names are predictable: a link at one, or a FIFO or a device, is
-  // refused rather than written through or replaced, and left as it is.
-  struct stat status {};
-  const bool exists = fstatat(directory.get(), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists && errno != ENOENT) failWith(path, errno);
-  if (exists) {
-    if (S_ISLNK(status.st_mode)) throw FileFailure{path, kSymbolicLink};
-    if (S_ISDIR(status.st_mode)) failWith(path, EISDIR);
-    if (!S_ISREG(status.st_mode)) throw FileFailure{path, kNotRegular};
-    if (picture != nullptr && identityOf(status) == *picture) {
-      throw FileFailure{path, "Is the picture being read"};
-    }
-    // A page that may not be written is not replaced either. Opening it
-    // neither follows a link nor waits for a FIFO that came meanwhile.
-    int probe = -1;
-    do {
-      probe = openat(directory.get(), entry.c_str(),
-                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (probe < 0 && errno == EINTR);
-    if (probe < 0) throw FileFailure{path, refusalOf(directory.get(), entry, errno)};
-    const bool regular = fstat(probe, &status) == 0 && S_ISREG(status.st_mode);
-    close(probe);
-    if (!regular) throw FileFailure{path, kNotRegular};
-  }
-  // Written to a new file beside the page, which then takes its place: a run
-  // stopped or killed meanwhile, a full disk or a second run writing the same
-  // page leaves the page as it was or as it is now, whole.
-  FileReplacement replacement;
-  int error = replacement.begin(directory.get(), entry.c_str(), exists ? &status : nullptr);
-  if (error == 0) {
-    errno = 0;
-    if (!writeAll(replacement.fd(), bytes.data(), bytes.size())) error = errno != 0 ? errno : EIO;
-  }
-  error = error == 0 ? replacement.commit() : (replacement.abandon(), error);
-  if (error != 0) failWith(path, error);
 }
 
 }  // namespace tavik

@@ -1,7 +1,7 @@
 #pragma once
-// The files of tavik-prepare: a picture read in blocks, with what its SAUCE
-// record says, and pages written whole. A file the system refuses throws
-// FileFailure with the system's reason.
+// The pictures of tavik-prepare: read in blocks, with what their SAUCE
+// record says. A file the system refuses throws FileFailure with the
+// system's reason.
 
 #include <cstdint>
 #include <optional>
@@ -48,8 +48,12 @@ class PictureFile {
   int width() const { return sauce_.width; }
   // The next block of the data, valid until the next call; empty at its end.
   std::string_view nextBlock();
-  // The file opened, which no page may be (writeWholeFile).
+  // The file opened, a picture of the run, which no page may be.
   FileIdentity identity() const { return identity_; }
+  // Whether it is a regular file, and then its size and permission bits.
+  bool regular() const { return regular_; }
+  std::uint64_t size() const { return size_; }
+  mode_t mode() const { return mode_; }
 
  private:
   [[noreturn]] void fail() const;
@@ -58,20 +62,11 @@ class PictureFile {
   int descriptor_ = -1;
   Sauce sauce_;
   FileIdentity identity_;
+  bool regular_ = false;
+  std::uint64_t size_ = 0;
+  mode_t mode_ = 0;
   std::uint64_t left_;  // bytes of the data not yet read, at most
   std::string buffer_;
 };
-
-// Replaces `path` whole with a file that holds `bytes`: written to a new file
-// beside it, which then takes its place in one step, keeping the old one's
-// permission bits; the old file's other names (hard links) keep it. A reader
-// or another run meets the old file or the new one, whole. Anything at `path`
-// but a regular file (a symbolic link, a directory, a FIFO, a device), a file
-// that may not be written and, where `picture` is given, that file itself are
-// refused and left untouched. A file that cannot be written whole (a full
-// disk, a file-size limit) leaves what stood at `path` as it was: FileFailure
-// then says why.
-void writeWholeFile(const std::string& path, std::string_view bytes,
-                    const FileIdentity* picture = nullptr);
 
 }  // namespace tavik

@@ -131,9 +131,6 @@ TEST(PictureFile, FailsWithTheSystemsReason) {
             "No such file or directory");
   EXPECT_EQ(failureOf([] { PictureFile("dir"); }, "dir"), "Is a directory");
   EXPECT_EQ(failureOf([] { PictureFile("file/art.ans"); }, "file/art.ans"), "Not a directory");
-  EXPECT_EQ(failureOf([] { writeWholeFile("file/page.ANS", "x"); }, "file/page.ANS"),
-            "Not a directory");
-  EXPECT_EQ(failureOf([] { writeWholeFile("dir", "x"); }, "dir"), "Is a directory");
 }
 
 // A name of a folder that was changed after the folder was read leads to
@@ -152,13 +149,6 @@ TEST(PictureFile, RefusesAnotherFileThanTheOneExpected) {
   }
   PictureFile file("found.ans", found);
   EXPECT_EQ(file.nextBlock(), "found");
-}
-
-TEST(PictureFile, WritesPagesOverWhatWasThere) {
-  ScratchDir scratch;
-  scratch.write("PAGE.ANS", std::string(5000, 'z'));
-  writeWholeFile("PAGE.ANS", "new");
-  EXPECT_EQ(scratch.read("PAGE.ANS"), "new");
 }
 
 }  // namespace

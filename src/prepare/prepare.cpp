@@ -26,6 +26,7 @@
 #include "prepare/page_names.h"
 #include "prepare/picture_file.h"
 #include "prepare/progress.h"
+#include "prepare/target_folders.h"
 
 #ifndef TAVIK_VERSION
 #error "TAVIK_VERSION names the project's version"
@@ -59,12 +60,8 @@ struct EndingSignal {
 // one that came, and endBy ends the run by it once no thread writes.
 class Batch {
  public:
-  Batch(const std::vector<Picture>& pictures, const std::string& directory,
-        PictureSettings settings)
-      : pictures_(pictures),
-        directory_(directory),
-        settings_(std::move(settings)),
-        outcomes_(pictures.size()) {}
+  Batch(const std::vector<Picture>& pictures, PictureSettings settings)
+      : pictures_(pictures), settings_(std::move(settings)), outcomes_(pictures.size()) {}
 
   // Prepares the pictures with `jobs` threads at once (the caller's own
   // when 1, or where no thread can be started).
@@ -75,6 +72,7 @@ class Batch {
     for (const int signal : kEndingSignals) sigaddset(&ending_, signal);
     // The threads take the mask of the thread that makes them.
     holding_ = pthread_sigmask(SIG_BLOCK, &ending_, &previousMask_) == 0;
+    settings_.signalsHeld = holding_;
     for (std::size_t thread = 0; thread < jobs; ++thread) {
       try {
         threads_.emplace_back([this] { work(); });
@@ -89,7 +87,7 @@ class Batch {
   // called about five times a second while it waits.
   template <class Waiting>
   PictureOutcome take(std::size_t index, Waiting&& waiting) {
-    if (threads_.empty()) return preparePicture(pictures_[index], directory_, settings_);
+    if (threads_.empty()) return preparePicture(pictures_[index], settings_);
     std::unique_lock lock(mutex_);
     for (int slice = 0; !outcomes_[index] && !failure_; ++slice) {
       done_.wait_for(lock, std::chrono::milliseconds(50));
@@ -135,7 +133,7 @@ class Batch {
       const std::size_t index = started_++;
       if (index >= pictures_.size()) return;
       try {
-        PictureOutcome outcome = preparePicture(pictures_[index], directory_, settings_);
+        PictureOutcome outcome = preparePicture(pictures_[index], settings_);
         const std::lock_guard lock(mutex_);
         outcomes_[index] = std::move(outcome);
       } catch (...) {
@@ -158,7 +156,6 @@ class Batch {
   }
 
   const std::vector<Picture>& pictures_;
-  const std::string& directory_;
   PictureSettings settings_;
   WritingGate writing_;
   sigset_t ending_{};
@@ -225,6 +222,34 @@ std::string fileOfTheRunAt(const std::vector<Picture>& pictures, const FileIdent
   return {};
 }
 
+// After a run over folders: the pages of this program and their display
+// files in the mirrored folders that no picture of the run made, named in a
+// line for each folder, and with --delete removed. Nothing is removed after
+// a picture failed, whose pages may be among them.
+void tellOfLeftovers(TargetTree& tree, const Options& options, std::int64_t failed,
+                     std::ostream& err) {
+  for (TargetFolder* folder : tree.folders()) {
+    if (!folder->mirrored) continue;
+    if (failed > 0) {
+      if (options.deleteLeftovers && !options.quiet) {
+        err << kMessagePrefix << "--delete removes nothing after a picture failed\n";
+      }
+      return;
+    }
+    std::vector<std::string> names = folder->notMade();
+    if (options.deleteLeftovers)
+      std::erase_if(names, [&](const std::string& name) { return !folder->remove(name); });
+    if (names.empty() || options.quiet) continue;
+    err << kMessagePrefix << (folder->path().empty() ? "." : shownName(folder->path())) << ": "
+        << (options.deleteLeftovers ? "removed " : "")
+        << counted(static_cast<std::int64_t>(names.size()), "file")
+        << " that no picture of the run makes any more"
+        << (options.deleteLeftovers ? "" : " (--delete removes them)") << ":";
+    for (const std::string& name : names) err << ' ' << shownName(name);
+    err << '\n';
+  }
+}
+
 }  // namespace
 
 int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -244,8 +269,19 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     err << kMessagePrefix << failure.path << ": " << failure.reason << '\n';
     return kExitFailed;
   }
-  const std::vector<Picture> pictures =
+  // The target is checked before any picture is read.
+  Sources sources;
+  TargetTree tree(options.directory, sources, options.displayFiles);
+  if (tree.failure()) {
+    err << kMessagePrefix << *tree.failure() << '\n';
+    return kExitUsage;
+  }
+  std::vector<Picture> pictures =
       picturesOf(options.sources, options.directory, options.extensions, options.name);
+  for (const Picture& picture : pictures) {
+    if (picture.identity) sources.insert(*picture.identity);
+  }
+  namePictures(pictures, tree);
   // As cat refuses "input file is output file": the list would be written
   // into a picture being read, or into a file the run replaces.
   if (streams.output) {
@@ -259,7 +295,8 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   const PictureSettings settings{.wrap = options.wrap,
                                  .displayFiles = options.displayFiles,
                                  .quiet = options.quiet,
-                                 .limits = {}};
+                                 .limits = {},
+                                 .tree = &tree};
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = std::min(
       options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : processors, pictures.size());
@@ -273,27 +310,40 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     progress.emplace(err, streams.progressColumns);
   }
 
-  Batch batch(pictures, options.directory, settings);
+  Batch batch(pictures, settings);
   batch.start(jobs);
-  std::int64_t pages = 0, displayFiles = 0, withLosses = 0, failed = 0;
-  std::size_t done = 0;
+  std::int64_t pages = 0, displayFiles = 0, withLosses = 0, failed = 0, unchanged = 0;
+  std::size_t done = 0, passedOver = 0;
+  // The lines of the pictures passed over as pages, held back while every
+  // picture so far is one: a run of nothing but pages is a usage error.
+  std::vector<std::string> heldBack;
   const auto showProgress = [&] {
     // The picture the list waits for.
     if (progress) progress->show(done, pictures.size(), pages, pictures[done].path);
+  };
+  const auto tell = [&](const std::string& lines) {
+    if (lines.empty()) return;
+    if (progress) progress->clear();
+    err << lines << std::flush;
   };
   try {
     for (; done < pictures.size(); ++done) {
       showProgress();
       const PictureOutcome outcome = batch.take(done, showProgress);
-      if (!outcome.err.empty()) {
-        if (progress) progress->clear();
-        err << outcome.err << std::flush;
+      if (outcome.passedOver && passedOver == done) {
+        heldBack.push_back(outcome.err);
+      } else {
+        for (const std::string& lines : heldBack) tell(lines);
+        heldBack.clear();
+        tell(outcome.err);
       }
       emit(out, outcome.out);
       pages += outcome.pages;
       displayFiles += outcome.displayFiles;
+      unchanged += outcome.unchanged;
       withLosses += outcome.losses ? 1 : 0;
       failed += outcome.failed ? 1 : 0;
+      passedOver += outcome.passedOver ? 1 : 0;
     }
   } catch (const FileFailure& failure) {
     batch.stop();
@@ -304,11 +354,23 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     if (progress) progress->clear();
     batch.endBy(ending.number);
   }
+  batch.stop();
   if (progress) progress->clear();
+  if (passedOver > 0 && static_cast<std::int64_t>(passedOver) == prepared) {
+    err << kMessagePrefix
+        << "every picture of the sources is a page of this program already; in the form "
+           "'tavik-prepare SOURCE DIRECTORY' the pages' DIRECTORY comes last\n"
+        << "Try 'tavik-prepare --help' for more information.\n";
+    return kExitUsage;
+  }
+  tellOfLeftovers(tree, options, failed, err);
   if (several && !options.quiet) {
     err << kMessagePrefix << counted(prepared, "picture") << ", " << counted(pages, "page") << ", "
         << counted(displayFiles, "display file") << ", " << counted(withLosses, "picture")
-        << " with losses, " << failed << " failed\n";
+        << " with losses, " << failed << " failed";
+    if (passedOver > 0) err << ", " << passedOver << " passed over as pages";
+    if (unchanged > 0) err << ", " << counted(unchanged, "file") << " unchanged";
+    err << '\n';
   }
   return failed > 0 ? kExitFailed : kExitDone;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/run.h"
 #include "common/board_codes.h"
 #include "common/file_names.h"
+#include "prepare/page_form.h"
 #include "prepare/page_names.h"
 #include "prepare/pages.h"
 #include "prepare/picture_file.h"
@@ -72,50 +74,52 @@ void warnOfBoardCodes(const Canvas& canvas, const Picture& picture, Messages& me
   }
 }
 
-// Makes the run's directory when it is missing, and the folders below it
-// down to the picture's. What cannot be made is left to the writing of the
-// first page to report, naming it; a link where a folder below the run's
-// directory would be is refused, not followed.
-void makeDirectories(const Picture& picture, const std::string& runDirectory) {
-  if (!runDirectory.empty()) mkdir(runDirectory.c_str(), 0777);
-  std::string path = runDirectory;
-  std::string_view rest = picture.subdirectory;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    path = pathIn(path, rest.substr(0, slash));
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-    if (mkdir(path.c_str(), 0777) == 0) continue;
-    struct stat status {};
-    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-      throw FileFailure{path, "Is a symbolic link, which is not followed"};
+// The run is ending: no file is written or removed any more.
+struct RunEnding {};
+
+// Does `action`, one file written or removed, where the gate lets it in.
+template <class Action>
+void admitted(WritingGate* gate, Action&& action) {
+  if (gate != nullptr && !gate->enter()) throw RunEnding{};
+  struct Leaving {
+    WritingGate* gate;
+    ~Leaving() {
+      if (gate != nullptr) gate->leave();
     }
-  }
+  } leaving{gate};
+  action();
 }
 
-// Removes the regular files of the pages of `stem` in `directory` from page
-// `first` on, and their display files, as far as they run without a gap.
-// Returns the names removed.
-std::vector<std::string> removeOlderPages(const std::string& directory, const std::string& stem,
-                                          int first) {
-  std::vector<std::string> removed;
-  for (int page = first;; ++page) {
-    const std::string pageName = pageFileName(stem, page);
-    bool any = false;
-    for (const std::string& name : {pageName, displayFileName(pageName)}) {
-      const std::string path = pathIn(directory, name);
-      struct stat status {};
-      if (lstat(path.c_str(), &status) != 0) continue;
-      any = true;
-      if (S_ISREG(status.st_mode) && unlink(path.c_str()) == 0) removed.push_back(name);
-    }
-    if (!any) return removed;
+// The permission bits that pages of a picture with the bits `mode` do not
+// get: the group's and the others' where the picture is not theirs to read.
+mode_t withheldFrom(mode_t mode) {
+  mode_t withheld = 0;
+  if ((mode & S_IRGRP) == 0) withheld |= S_IRGRP | S_IWGRP;
+  if ((mode & S_IROTH) == 0) withheld |= S_IROTH | S_IWOTH;
+  return withheld;
+}
+
+// The lines about the picture's name.
+void tellOfTheName(const Picture& picture, Messages& messages) {
+  if (!picture.stemTooLong.empty()) {
+    messages.warn(picture.path, "its name is too long for the names of pages: they are named " +
+                                    pageFileName(picture.stem, 1) + "...");
+  }
+  if (picture.stemTaken.empty()) return;
+  const std::string where = picture.directory.empty() ? "." : shownName(picture.directory);
+  const std::string named = "its pages are named " + pageFileName(picture.stem, 1) + "..., since ";
+  if (picture.stemOnAPicture.empty()) {
+    messages.warn(picture.path, named + "a picture before it in the run takes " +
+                                    pageFileName(picture.stemTaken, 1) + "... in " + where);
+  } else {
+    messages.warn(picture.path, named + shownName(picture.stemOnAPicture) + " in " + where +
+                                    " is a picture of this run, which is never written over");
   }
 }
 
 }  // namespace
 
-PictureOutcome preparePicture(const Picture& picture, const std::string& runDirectory,
-                              const PictureSettings& settings) {
+PictureOutcome preparePicture(const Picture& picture, const PictureSettings& settings) {
   PictureOutcome outcome;
   Messages messages(outcome, settings.quiet);
   if (!picture.failure.empty()) {
@@ -126,21 +130,24 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
     messages.warn(picture.path, picture.passedOver);
     return outcome;
   }
-  if (!picture.stemTooLong.empty()) {
-    messages.warn(picture.path, "its name is too long for the names of pages: they are named " +
-                                    pageFileName(picture.stem, 1) + "...");
-  }
-  if (!picture.stemTaken.empty()) {
-    messages.warn(picture.path,
-                  "its pages are named " + pageFileName(picture.stem, 1) +
-                      "..., since a picture before it in the run takes " +
-                      pageFileName(picture.stemTaken, 1) + "... in " +
-                      (picture.directory.empty() ? "." : shownName(picture.directory)));
-  }
   try {
-    const Rendering rendering =
-        renderPicture(picture.path, settings.wrap, settings.limits,
-                      picture.foundInAFolder ? picture.identity : std::nullopt);
+    std::optional<Rendering> rendered;
+    try {
+      rendered.emplace(renderPicture(picture.path, settings.wrap, settings.limits,
+                                     picture.foundInAFolder ? picture.identity : std::nullopt));
+    } catch (const FileFailure&) {
+      tellOfTheName(picture, messages);
+      throw;
+    }
+    const Rendering& rendering = *rendered;
+    // Prepared again, a page of this program would only give itself.
+    if (!rendering.pageCandidate.empty() &&
+        isThePageOf(rendering.canvas, rendering.pageCandidate)) {
+      outcome.passedOver = true;
+      messages.warn(picture.path, "is a page of this program already: passed over");
+      return outcome;
+    }
+    tellOfTheName(picture, messages);
     if (rendering.madeOnATerminal) {
       messages.warn(picture.path,
                     std::to_string(rendering.fullRows.endedByLineFeed) + " of its " +
@@ -159,36 +166,30 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                      "tavik cannot take the pages' paths in this directory; convert them from "
                      "within it");
     }
-    // Let in, or nothing of the picture is written: the run is ending.
-    struct Writing {
-      WritingGate* gate;
-      bool admitted = gate == nullptr || gate->enter();
-      ~Writing() {
-        if (gate != nullptr && admitted) gate->leave();
-      }
-    } writing{settings.writing};
-    if (!writing.admitted) return PictureOutcome{};
-    makeDirectories(picture, runDirectory);
-    std::vector<std::string> paths;
+    TargetFolder& folder = *picture.folder;
+    const WriteRules rules{.features = {.signalsHeld = settings.signalsHeld},
+                           .withheld = withheldFrom(rendering.mode)};
+    const auto write = [&](const std::string& name, std::string_view bytes) {
+      std::string written;
+      admitted(settings.writing, [&] {
+        const auto [as, how] = folder.write(name, bytes, rules);
+        written = as;
+        outcome.unchanged += how == Written::kUnchanged ? 1 : 0;
+      });
+      return written;
+    };
     for (int page = 1; page <= pages; ++page) {
-      paths.push_back(pagePath(picture.directory, pageFileName(picture.stem, page)));
-    }
-    // A page that is the picture is refused before any page is written.
-    for (const std::string& path : paths) {
-      struct stat status {};
-      if (lstat(path.c_str(), &status) == 0 && identityOf(status) == rendering.picture) {
-        throw FileFailure{path, "Is the picture being read"};
-      }
-    }
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-      const std::string& path = paths[index];
-      writeWholeFile(path, pageText(rendering.canvas, static_cast<int>(index) + 1),
-                     &rendering.picture);
+      const std::string name = pageFileName(picture.stem, page);
+      write(name, pageText(rendering.canvas, page));
       ++outcome.pages;
-      if (!settings.displayFiles) outcome.out += path + '\n';
+      if (!settings.displayFiles) outcome.out += pagePath(picture.directory, name) + '\n';
     }
-    const std::vector<std::string> removed =
-        removeOlderPages(picture.directory, picture.stem, pages + 1);
+    std::vector<std::string> removed;
+    for (const std::string& name : folder.pagesPast(picture.stem, pages)) {
+      admitted(settings.writing, [&] {
+        if (folder.remove(name)) removed.push_back(name);
+      });
+    }
     if (!removed.empty()) {
       std::string text = "removed " + counted(static_cast<std::int64_t>(removed.size()), "file") +
                          " of older pages past the last one:";
@@ -196,27 +197,30 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
       messages.warn(picture.path, text);
     }
     if (!settings.displayFiles) return outcome;
-    for (const std::string& page : paths) {
+    // Display files that another process made meanwhile under another
+    // letter case are written under that spelling.
+    if (settings.tree != nullptr) settings.tree->catchUp();
+    for (int page = 1; page <= pages; ++page) {
+      const std::string name = pageFileName(picture.stem, page);
+      std::string display;
       try {
-        const std::string display = convertToDisplayFile(page);
-        const std::size_t slash = page.rfind('/');
-        const std::size_t displaySlash = display.rfind('/');
-        // Listed beside the page as it was listed, under the name it has.
-        outcome.out += (slash == std::string::npos ? "" : page.substr(0, slash + 1)) +
-                       display.substr(displaySlash == std::string::npos ? 0 : displaySlash + 1) +
-                       '\n';
-        ++outcome.displayFiles;
+        display = displayFileBytes(name, pageText(rendering.canvas, page));
       } catch (const FatalStop& stop) {
         const auto explained = stopExplanation(stop);
         std::string_view explanation = explained.view();
         explanation.remove_prefix(std::min(explanation.size(), kExplanationPrefix.size()));
-        messages.fail(page, "tavik stops with \"" + std::string(stop.message) +
-                                "\": " + std::string(explanation));
+        messages.fail(
+            pagePath(picture.directory, name),
+            "tavik stops with \"" + std::string(stop.message) + "\": " + std::string(explanation));
         return outcome;
       }
+      outcome.out += pagePath(picture.directory, write(displayFileNameOf(name), display)) + '\n';
+      ++outcome.displayFiles;
     }
   } catch (const FileFailure& failure) {
     messages.fail(failure.path, failure.reason);
+  } catch (const RunEnding&) {
+    return PictureOutcome{};
   }
   return outcome;
 }

@@ -9,6 +9,7 @@
 
 #include "prepare/rendering.h"
 #include "prepare/sources.h"
+#include "prepare/target_folders.h"
 
 namespace tavik {
 
@@ -53,29 +54,35 @@ struct PictureSettings {
   bool quiet = false;         // errors only
   ReadLimits limits;
   WritingGate* writing = nullptr;  // where threads share the run; not owned
+  // The run holds the ending signals back in every thread that writes.
+  bool signalsHeld = false;
+  TargetTree* tree = nullptr;  // the folders the pictures' pages go to; not owned
 };
 
 // What a picture's preparation did and has to say.
 struct PictureOutcome {
   std::string out;  // lines for standard output: the pages, or their display files
   std::string err;  // lines for standard error, each "tavik-prepare: ..."
-  int pages = 0;    // written
+  int pages = 0;    // written, or left as they were
   int displayFiles = 0;
-  bool losses = false;  // the pages could not keep everything
-  bool failed = false;  // something could not be read or written
+  int unchanged = 0;        // pages and display files that held their bytes already
+  bool losses = false;      // the pages could not keep everything
+  bool failed = false;      // something could not be read or written
+  bool passedOver = false;  // a page of this program already, prepared as nothing
 };
 
-// Prepares `picture` into its directory, making the folders below the run's
-// directory (and that directory) as needed: renders it, writes its pages
-// whole, removes the regular files of older pages of its name past its last
-// page (NAME-Pnn.ANS and NAME-Pnn.BBS), and, with `displayFiles`, converts
-// each page to its display file as tavik does. Stops at the first failure,
-// which the outcome tells; the files written before it stay. May run in
-// several threads at once, one picture each; where the settings' gate is
-// closed before the picture's files are written, none is, and the outcome
-// is empty. Throws std::bad_alloc when the
-// memory runs out.
-PictureOutcome preparePicture(const Picture& picture, const std::string& runDirectory,
-                              const PictureSettings& settings);
+// Prepares `picture` into its folder (namePictures gave it one): renders it;
+// passes it over where it is a page of this program already; writes its
+// pages, each whole or left as it is where it holds its bytes already;
+// removes the older pages of its name past its last page that are pages of
+// this program, each with its display file; and, with `displayFiles`,
+// converts each page to its display file as tavik does, beside it. Pages of
+// a picture that the group or others may not read are not made readable to
+// them. Stops at the first failure, which the outcome tells; the files
+// written before it stay. May run in several threads at once, one picture
+// each; where the settings' gate is closed before a file is written or
+// removed, no file is any more, and the outcome is empty. Throws
+// std::bad_alloc when the memory runs out.
+PictureOutcome preparePicture(const Picture& picture, const PictureSettings& settings);
 
 }  // namespace tavik

@@ -10,6 +10,7 @@
 
 #include "common/file_names.h"
 #include "prepare/pages.h"
+#include "prepare/rendering.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {
@@ -299,6 +300,11 @@ TEST(PrepareCommand, SaysWhenAScreenOf24RowsGivesItsRow24APageOfItsOwn) {
   }
 }
 
+// A page of this program, as a picture of `text` is prepared.
+std::string aPage(const std::string& text) {
+  return pageText(renderBytes(text, WrapChoice::kAuto).canvas, 1);
+}
+
 TEST(PrepareCommand, PagesNeverMix) {
   const struct {
     const char* name;
@@ -308,29 +314,35 @@ TEST(PrepareCommand, PagesNeverMix) {
     const char* err;
     std::vector<std::string> tree;  // of out/ afterwards
   } cases[] = {
-      {"a shorter picture removes the older pages past its last one",
+      {"a shorter picture removes its older pages past its last one, past gaps too, highest "
+       "first and each display file before its page",
        {{"art.ans", rowsOf(30)},
         {"out/ART-P01.ANS", "old"},
         {"out/ART-P02.ANS", "old"},
         {"out/ART-P02.BBS", "old"},
-        {"out/ART-P03.ANS", "old"},
-        {"out/ART-P05.ANS", "past a gap: not a page of this picture"},
+        {"out/ART-P03.ANS", aPage("three")},
+        {"out/ART-P03.BBS", "old"},
+        {"out/ART-P05.ANS", aPage("five")},
         {"out/other.txt", "mine"}},
        {"art.ans", "out"},
        "out/ART-P01.ANS\nout/ART-P02.ANS\n",
-       "tavik-prepare: art.ans: removed 1 file of older pages past the last one: ART-P03.ANS\n",
-       {"ART-P01.ANS", "ART-P02.ANS", "ART-P02.BBS", "ART-P05.ANS", "other.txt"}},
-      {"a link at an older page's name stays, and so does what it names",
+       "tavik-prepare: art.ans: removed 3 files of older pages past the last one: ART-P05.ANS "
+       "ART-P03.BBS ART-P03.ANS\n",
+       {"ART-P01.ANS", "ART-P02.ANS", "ART-P02.BBS", "other.txt"}},
+      {"what is not a page of this program at an older page's name stays: a link, what it "
+       "names, a file of the user's, a display file beside them",
        {{"art.ans", "A"},
-        {"victim.txt", "theirs"},
+        {"victim.txt", aPage("theirs")},
         {"out/ART-P02.ANS", "->../victim.txt"},
         {"out/ART-P02.BBS", "old"},
-        {"out/ART-P03.ANS", "old"}},
+        {"out/ART-P03.ANS", "my own art\r\n"},
+        {"out/ART-P03.BBS", "old"},
+        {"out/ART-P04.BBS", "old"}},
        {"art.ans", "out"},
        "out/ART-P01.ANS\n",
-       "tavik-prepare: art.ans: removed 2 files of older pages past the last one: ART-P02.BBS "
-       "ART-P03.ANS\n",
-       {"ART-P01.ANS", "ART-P02.ANS -> ../victim.txt"}},
+       "",
+       {"ART-P01.ANS", "ART-P02.ANS -> ../victim.txt", "ART-P02.BBS", "ART-P03.ANS", "ART-P03.BBS",
+        "ART-P04.BBS"}},
       {"pictures of one name in one directory",
        {{"art/pic.ans", "1"}, {"art/pic.asc", "2"}, {"art/PIC.ANS", "3"}},
        {"-t", "out", "art"},
@@ -395,7 +407,7 @@ TEST(PrepareCommand, PagesNeverMix) {
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(tree("out"), c.tree);
     if (scratch.exists("victim.txt")) {
-      EXPECT_EQ(scratch.read("victim.txt"), "theirs");
+      EXPECT_EQ(scratch.read("victim.txt"), aPage("theirs"));
     }
   }
 }
@@ -464,21 +476,24 @@ TEST(PrepareCommand, FailuresNameTheFileAndTheReason) {
     std::vector<std::string> arguments;
     const char* out;
     const char* err;
+    int status = kExitFailed;
   } cases[] = {
       {{"missing.ans"}, "", "tavik-prepare: missing.ans: No such file or directory\n"},
       {{"out"},
        "",
        "tavik-prepare: out: holds no picture: no name ends in .ans .ice .asc .diz .nfo\n"},
-      {{"art.ans", "file"}, "", "tavik-prepare: file/ART-P01.ANS: Not a directory\n"},
+      // A target that cannot be had is a usage error, before any picture is read.
+      {{"art.ans", "file"}, "", "tavik-prepare: file: Not a directory\n", kExitUsage},
       {{"art.ans", "nowhere/deeper"},
        "",
-       "tavik-prepare: nowhere/deeper/ART-P01.ANS: No such file or directory\n"},
+       "tavik-prepare: nowhere/deeper: No such file or directory\n",
+       kExitUsage},
       {{"art.ans", "out"}, "out/ART-P01.ANS\n", "tavik-prepare: out/ART-P02.ANS: Is a directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
     const Outcome outcome = run(c.arguments);
-    EXPECT_EQ(outcome.status, kExitFailed);
+    EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
   }

@@ -3,7 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "common/pc_text.h"
+#include "prepare/page_form.h"
 #include "prepare/pages.h"
 #include "prepare/picture_file.h"
 
@@ -66,15 +69,17 @@ bool looksMadeOnATerminal(const FullRows& rows) {
   return rows.endedByLineFeed >= 2 && 4 * rows.endedByLineFeed >= 3 * rows.all;
 }
 
-Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits,
-                        const std::optional<FileIdentity>& expected) {
-  PictureFile file(path, expected);
-  const int width = file.width() > 0 ? file.width() : kDefaultCanvasWidth;
+namespace {
+
+// The rendering of the blocks `nextBlock` gives, up to an empty one.
+template <class NextBlock>
+Rendering renderBlocks(NextBlock&& nextBlock, int width, WrapChoice wrap,
+                       const ReadLimits& limits) {
   // The immediate rendering first: its full rows choose between the two.
   std::optional<Attempt> immediate, deferred;
   if (wrap != WrapChoice::kDeferred) immediate.emplace(width, Wrap::kImmediate);
   if (wrap != WrapChoice::kImmediate) deferred.emplace(width, Wrap::kDeferred);
-  for (std::string_view block = file.nextBlock(); !block.empty(); block = file.nextBlock()) {
+  for (std::string_view block = nextBlock(); !block.empty(); block = nextBlock()) {
     if (immediate) immediate->read(block, limits);
     if (deferred) deferred->read(block, limits);
     if (!(immediate && immediate->reading()) && !(deferred && deferred->reading())) break;
@@ -86,8 +91,37 @@ Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimi
     rendering.fullRows = fullRows;
     rendering.madeOnATerminal = true;
   }
-  rendering.picture = file.identity();
   return rendering;
+}
+
+}  // namespace
+
+Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits,
+                        const std::optional<FileIdentity>& expected) {
+  PictureFile file(path, expected);
+  const int width = file.width() > 0 ? file.width() : kDefaultCanvasWidth;
+  std::string candidate;
+  bool first = true;
+  const auto nextBlock = [&] {
+    const std::string_view block = file.nextBlock();
+    // A page lies whole in the first block of its file.
+    if (first && file.regular() && block.size() == file.size() && mayBeAPage(block)) {
+      candidate = block;
+    }
+    first = false;
+    return block;
+  };
+  Rendering rendering = renderBlocks(nextBlock, width, wrap, limits);
+  rendering.picture = file.identity();
+  if (file.regular()) rendering.mode = file.mode();
+  rendering.pageCandidate = std::move(candidate);
+  return rendering;
+}
+
+Rendering renderBytes(std::string_view data, WrapChoice wrap) {
+  data = data.substr(0, data.find(kEndOfData));
+  const auto nextBlock = [&] { return std::exchange(data, std::string_view{}); };
+  return renderBlocks(nextBlock, kDefaultCanvasWidth, wrap, ReadLimits{});
 }
 
 }  // namespace tavik

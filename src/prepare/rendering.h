@@ -36,6 +36,12 @@ struct Rendering {
   bool madeOnATerminal = false;
   // The file the picture was read from, which none of its pages may be.
   FileIdentity picture;
+  // The permission bits of the picture's file where it is a regular file;
+  // all of them for any other.
+  mode_t mode = 0777;
+  // The data of a regular file that mayBeAPage, which isThePageOf tells
+  // apart; empty for any other.
+  std::string pageCandidate;
 };
 
 // Whether full rows so ended mark art made on a terminal: at least two of
@@ -50,5 +56,9 @@ bool looksMadeOnATerminal(const FullRows& rows);
 // Throws FileFailure when the picture cannot be read.
 Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits = {},
                         const std::optional<FileIdentity>& expected = std::nullopt);
+
+// Renders `data` as renderPicture renders a picture's data, on a canvas of
+// the default width.
+Rendering renderBytes(std::string_view data, WrapChoice wrap);
 
 }  // namespace tavik

@@ -20,6 +20,7 @@
 #include "prepare/page_names.h"
 #include "prepare/picture_file.h"
 #include "services/descriptor.h"
+#include "prepare/target_folders.h"
 #include "services/name_lookup.h"
 
 namespace tavik {
@@ -211,20 +212,6 @@ void walk(Bounds& bounds, const std::vector<std::string>& extensions, bool& targ
   }
 }
 
-// The longest name the file system of `directory` takes, asked of the
-// directory or of the nearest one above it that is there already.
-std::size_t longestNameIn(std::string directory) {
-  constexpr std::size_t kUsual = 255;
-  for (;;) {
-    const long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
-    if (longest > 0) return static_cast<std::size_t>(longest);
-    if (directory.empty() || directory == "/") return kUsual;
-    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    const std::size_t slash = directory.rfind('/');
-    directory.resize(slash == std::string::npos ? 0 : std::max<std::size_t>(slash, 1));
-  }
-}
-
 // A picture's file in the order that finds the names of one file: device,
 // inode, then the picture's place in the run; and its source.
 std::array<std::uint64_t, 4> fileAt(const FileIdentity& identity, std::size_t place,
@@ -270,6 +257,7 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
       pictures.push_back(std::move(picture));
       continue;
     }
+    picture.identity = {};
     std::vector<Found> found;
     Bounds bounds{.folder = source, .source = {}, .target = std::nullopt};
     if (target) bounds.target = identityOf(*target);
@@ -318,30 +306,40 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
                                         shownName(pictures[files[first][2]].path) +
                                         " before it in the run: passed over";
   }
-  // Names: the first picture in a directory keeps its stem; a later one that
-  // would write the same pages takes its extension into its name.
-  std::set<std::pair<std::string, std::string>> taken;
+  return pictures;
+}
+
+void namePictures(std::vector<Picture>& pictures, TargetTree& tree) {
   std::set<std::string> awkwardDirectories;
-  std::map<std::string, std::size_t> longestStems;  // by directory
   for (Picture& picture : pictures) {
     if (!picture.failure.empty() || !picture.passedOver.empty()) continue;
+    std::string failure;
+    TargetFolder* folder = tree.folderAt(picture.subdirectory, failure);
+    if (folder == nullptr) {
+      picture.failure = "the folder of its pages, " + failure;
+      continue;
+    }
+    tree.use(*folder);
+    folder->mirrored = folder->mirrored || picture.foundInAFolder;
+    picture.folder = folder;
+    // The first picture in a folder keeps its stem; a later one that would
+    // write the same pages, or pages over a picture of the run, takes its
+    // extension into its name.
     const std::string& namedAfter = picture.namedAfter.empty() ? picture.path : picture.namedAfter;
     const std::string stem = pageStem(namedAfter);
-    auto [longest, first] = longestStems.try_emplace(picture.directory, 0);
-    if (first) longest->second = longestStem(longestNameIn(picture.directory));
-    const std::size_t limit = longest->second;
+    const std::size_t limit = longestStem(folder->longestName());
     picture.stem = fittedStem(stem, "", limit);
     if (picture.stem != stem) picture.stemTooLong = stem;
-    const auto isTaken = [&] { return taken.count({picture.directory, picture.stem}) != 0; };
-    if (isTaken()) {
+    std::string onAPicture;
+    if (!folder->takeStem(picture.stem, onAPicture)) {
       picture.stemTaken = picture.stem;
+      picture.stemOnAPicture = onAPicture;
       const std::string suffix = extensionSuffix(namedAfter);
       picture.stem = fittedStem(stem, suffix, limit);
-      for (int number = 2; isTaken(); ++number) {
+      for (int number = 2; !folder->takeStem(picture.stem, onAPicture); ++number) {
         picture.stem = fittedStem(stem, suffix + "_" + std::to_string(number), limit);
       }
     }
-    taken.insert({picture.directory, picture.stem});
     // tavik refuses such a path as a bad file name, or skips the blanks it
     // starts with; the pages' names are safe already.
     const std::string& where = picture.directory;
@@ -350,7 +348,7 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
       picture.firstInAnAwkwardDirectory = true;
     }
   }
-  return pictures;
+  tree.closeUnused();
 }
 
 }  // namespace tavik

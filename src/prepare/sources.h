@@ -10,6 +10,9 @@
 
 namespace tavik {
 
+class TargetFolder;
+class TargetTree;
+
 // The extensions of the pictures a folder stands for, in lower case.
 inline const std::vector<std::string> kPictureExtensions = {".ans", ".ice", ".asc", ".diz", ".nfo"};
 
@@ -34,8 +37,12 @@ struct Picture {
   std::string subdirectory;
   std::string stem;  // the NAME of its pages
   // The stem it would have had, where a picture before it in the run took
-  // that in the same directory; empty otherwise.
+  // that in the same folder, or a picture of the run stands at a name of its
+  // pages; empty otherwise.
   std::string stemTaken;
+  // The picture of the run that stands at a name of the pages of stemTaken,
+  // where one does; empty otherwise.
+  std::string stemOnAPicture;
   // Its stem before it was cut to fit the longest name the directory's file
   // system takes; empty when it fits.
   std::string stemTooLong;
@@ -43,6 +50,8 @@ struct Picture {
   bool firstInAnAwkwardDirectory = false;
   // Why the picture cannot be prepared, when it cannot; empty otherwise.
   std::string failure;
+  // The folder of the target its pages go to, once named (namePictures).
+  TargetFolder* folder = nullptr;
 };
 
 // The pictures of `sources`, in order: a source that is a folder (or a link
@@ -64,5 +73,13 @@ std::vector<Picture> picturesOf(const std::vector<std::string>& sources,
                                 const std::string& directory,
                                 const std::vector<std::string>& extensions,
                                 const std::optional<std::string>& name = std::nullopt);
+
+// Gives each picture, in order, its folder of `tree` (made where missing)
+// and its stem there: cut to fit the longest name the folder's file system
+// takes, and made unique where a picture before it takes it in the same
+// folder, or a picture of the run stands at a name of its pages (its
+// extensionSuffix, then "_2", "_3"...). A picture whose folder cannot be
+// had fails, the folder named.
+void namePictures(std::vector<Picture>& pictures, TargetTree& tree);
 
 }  // namespace tavik

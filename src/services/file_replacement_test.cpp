@@ -123,6 +123,77 @@ TEST(FileReplacement, ADirectoryThatCameUnderTheNameStays) {
   }
 }
 
+TEST(FileReplacement, WithholdsThePermissionsItIsToldTo) {
+  for (const Ways& way : kWays) {
+    SCOPED_TRACE(way.name);
+    ScratchDir scratch;
+    scratch.write("OLD.BBS", "old");
+    chmod("OLD.BBS", 0664);
+    for (const char* name : {"NEW.BBS", "OLD.BBS"}) {
+      struct stat status {};
+      const bool exists = lstat(name, &status) == 0;
+      FileReplacement replacement;
+      ASSERT_EQ(replacement.begin(AT_FDCWD, name, exists ? &status : nullptr, way.features, 0066),
+                0);
+      ASSERT_EQ(replacement.commit(), 0);
+      ASSERT_EQ(stat(name, &status), 0);
+      EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+    }
+  }
+}
+
+// Told to take only a free name, a new file leaves a file that came under
+// the name meanwhile as it is, for the caller to look at.
+TEST(FileReplacement, ANewNameOnlyLeavesAFileThatCameMeanwhile) {
+  for (const Ways& way : kWays) {
+    SCOPED_TRACE(way.name);
+    ScratchDir scratch;
+    ReplacementFeatures features = way.features;
+    features.newNameOnly = true;
+    FileReplacement replacement;
+    ASSERT_EQ(replacement.begin(AT_FDCWD, "NEW.BBS", nullptr, features), 0);
+    ASSERT_TRUE(writeAll(replacement.fd(), "new", 3));
+    scratch.write("NEW.BBS", "theirs");
+    EXPECT_EQ(replacement.commit(), EEXIST);
+    EXPECT_EQ(scratch.read("NEW.BBS"), "theirs");
+    EXPECT_EQ(entries(), std::vector<std::string>{"NEW.BBS"});
+  }
+}
+
+// The new file of a replacement under way is locked while it has a name of
+// its own: a cleaner passes it over, and removes one that nobody holds.
+TEST(FileReplacement, OnlyTheFilesOfEndedReplacementsAreCleanedAway) {
+  const struct {
+    const char* name;
+    bool isOne;
+  } names[] = {{".tavik-0123456789", true},  {".tavik-abcdefghuv", true},
+               {".tavik-012345678", false},  {".tavik-0123456789a", false},
+               {".tavik-ABCDEFGHIJ", false}, {"tavik-0123456789", false}};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.name);
+    EXPECT_EQ(isReplacementName(name.name), name.isOne);
+  }
+  ScratchDir scratch;
+  scratch.write("OLD.BBS", "old");
+  scratch.write(".tavik-0123456789", "left by a killed run");
+  fs::create_directory(".tavik-abcdefghij");
+  EXPECT_TRUE(removeAbandonedReplacement(AT_FDCWD, ".tavik-0123456789"));
+  EXPECT_FALSE(removeAbandonedReplacement(AT_FDCWD, ".tavik-abcdefghij")) << "not a file";
+  struct stat status {};
+  ASSERT_EQ(lstat("OLD.BBS", &status), 0);
+  FileReplacement replacement;
+  ASSERT_EQ(replacement.begin(AT_FDCWD, "OLD.BBS", &status, {.unnamedFiles = false}), 0);
+  ASSERT_TRUE(writeAll(replacement.fd(), "new", 3));
+  std::vector<std::string> listed = entries();
+  ASSERT_EQ(listed.size(), 3u);
+  const std::string live = listed[1];
+  ASSERT_TRUE(isReplacementName(live)) << live;
+  EXPECT_FALSE(removeAbandonedReplacement(AT_FDCWD, live.c_str()));
+  EXPECT_EQ(replacement.commit(), 0);
+  EXPECT_EQ(scratch.read("OLD.BBS"), "new");
+  EXPECT_EQ(entries(), (std::vector<std::string>{".tavik-abcdefghij", "OLD.BBS"}));
+}
+
 volatile sig_atomic_t interrupts = 0;
 extern "C" void countInterrupt(int) { interrupts = interrupts + 1; }
 

@@ -26,14 +26,27 @@ LineReader::LineReader(int fd, std::string_view name)
   std::memset(buffer_.get() + kBufferSize, 0, PaddedText::kPadding);
 }
 
-LineReader::~LineReader() { close(fd_); }
+LineReader::LineReader(std::string_view bytes, std::string_view name) : LineReader(-1, name) {
+  memory_ = bytes;
+}
+
+LineReader::~LineReader() {
+  if (fd_ >= 0) close(fd_);
+}
 
 bool LineReader::fill(StopSite site) {
   if (physicalEnd_) return false;
   ssize_t got;
-  do {
-    got = read(fd_, buffer_.get(), kBufferSize);
-  } while (got < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    // The bytes in memory come in the blocks a file's reads would bring.
+    got = static_cast<ssize_t>(std::min(memory_.size(), kBufferSize));
+    std::memcpy(buffer_.get(), memory_.data(), static_cast<std::size_t>(got));
+    memory_.remove_prefix(static_cast<std::size_t>(got));
+  } else {
+    do {
+      got = read(fd_, buffer_.get(), kBufferSize);
+    } while (got < 0 && errno == EINTR);
+  }
   if (got < 0) fileStop(readFailure(errno), "reading", name_, reasonOf(errno), site);
   start_ = 0;
   end_ = static_cast<std::size_t>(got);

@@ -23,6 +23,9 @@ class LineReader {
   // Reads the open file `fd` from where it stands, and closes it when it is
   // destroyed; `name` names it in the explanation of a stop.
   LineReader(int fd, std::string_view name);
+  // Reads `bytes`, which must outlive the reader, framed as a file of them
+  // would be.
+  LineReader(std::string_view bytes, std::string_view name);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -145,7 +148,8 @@ class LineReader {
   // The mask of the even bytes of a block: the CR bytes of eight CR LF pairs.
   static constexpr std::uint32_t kEvenBits = 0x5555;
 
-  int fd_;
+  int fd_;                   // -1 when the bytes are in memory_
+  std::string_view memory_;  // the bytes not yet read, where there is no file
   std::string name_;
   std::unique_ptr<char[]> buffer_;
   // The unread bytes are buffer_[start_, end_).

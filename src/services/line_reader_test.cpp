@@ -74,6 +74,7 @@ TEST(LineReader, FramesLines) {
     TextFiles files;
     EXPECT_EQ(readAllLines(files, "IN.ANS"), c.lines);
     EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed), c.lines);
+    EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed, LineSource::kMemory), c.lines);
   }
 }
 
@@ -124,6 +125,7 @@ TEST(LineReader, FramesLinesAcrossReadBoundaries) {
       TextFiles files;
       EXPECT_EQ(readAllLines(files, "IN.ANS"), lines);
       EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed), lines);
+      EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kRead, LineSource::kMemory), lines);
     }
   }
 }
@@ -176,6 +178,7 @@ TEST(LineReader, ReadsWhatTheReferenceReaderReads) {
     if (expectedStop == "no stop") {
       EXPECT_EQ(readAllLines(files, "IN.ANS"), expected);
       EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed), expected);
+      EXPECT_EQ(readAllLines(files, "IN.ANS", EmptyLines::kPassed, LineSource::kMemory), expected);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "services/file_replacement.h"
 
 namespace tavik {
 
@@ -29,9 +30,13 @@ bool hasEntry(int directory, const std::string& name) {
   return fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Whether a listing also removes the new files of replacements that killed
+// runs left in the directory: in the directory of a file to be written.
+enum class Cleaning { kNone, kAbandonedFiles };
+
 // The entries of `directory` that equal `component` with ASCII letters
 // compared without case, in byte order; none when it cannot be listed.
-std::vector<std::string> entriesLike(int directory, std::string_view component) {
+std::vector<std::string> entriesLike(int directory, std::string_view component, Cleaning cleaning) {
   std::vector<std::string> entries;
   const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return entries;
@@ -42,6 +47,9 @@ std::vector<std::string> entriesLike(int directory, std::string_view component) 
   }
   while (const dirent* entry = readdir(stream)) {
     if (equalIgnoringAsciiCase(entry->d_name, component)) entries.emplace_back(entry->d_name);
+    if (cleaning == Cleaning::kAbandonedFiles && isReplacementName(entry->d_name)) {
+      removeAbandonedReplacement(dirfd(stream), entry->d_name);
+    }
   }
   closedir(stream);
   std::sort(entries.begin(), entries.end());
@@ -68,10 +76,10 @@ std::vector<std::string> pathComponents(std::string_view name) {
 // takes one; returns whether one was taken.
 template <class Accept>
 bool tryCandidates(int directory, const std::string& typed, const std::string& spelled,
-                   Accept&& accept) {
+                   Accept&& accept, Cleaning cleaning = Cleaning::kNone) {
   if (accept(typed)) return true;
   if (spelled != typed && accept(spelled)) return true;
-  for (const std::string& entry : entriesLike(directory, typed)) {
+  for (const std::string& entry : entriesLike(directory, typed, cleaning)) {
     if (entry != typed && entry != spelled && accept(entry)) return true;
   }
   return false;
@@ -167,16 +175,20 @@ std::optional<Location> walk(TypedName name, Access access, int& error) {
     // says why.
     std::string entry = first[index];
     const int directory = location.directory.get();
-    tryCandidates(directory, first[index], spelled[index], [&](const std::string& candidate) {
-      struct stat status;
-      const bool missing =
-          fstatat(directory, candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
-          errno == ENOENT;
-      if (!missing) entry = candidate;
-      return !missing;
-    });
+    const bool last = index + 1 == spelled.size();
+    tryCandidates(
+        directory, first[index], spelled[index],
+        [&](const std::string& candidate) {
+          struct stat status;
+          const bool missing =
+              fstatat(directory, candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+              errno == ENOENT;
+          if (!missing) entry = candidate;
+          return !missing;
+        },
+        last && access == Access::kWrite ? Cleaning::kAbandonedFiles : Cleaning::kNone);
     path.push_back(entry);
-    if (index + 1 == spelled.size()) {
+    if (last) {
       location.entry = entry;
       break;
     }

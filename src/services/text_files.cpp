@@ -48,6 +48,15 @@ void TextFiles::openForReading(TypedName name, int fileNumber, StopSite site) {
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
 
+void TextFiles::openForReading(TypedName name, std::string_view bytes, int fileNumber,
+                               StopSite site) {
+  checkOpening(name.spelled, fileNumber, "reading", site);
+  auto file = std::make_unique<OpenFile>(
+      OpenFile{std::string(name.spelled), std::string(name.spelled), 0, 0, nullptr, nullptr});
+  file->reader = std::make_unique<LineReader>(bytes, name.spelled);
+  files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
+}
+
 void TextFiles::openForWriting(std::string_view name, int fileNumber, Writing writing,
                                StopSite site) {
   checkOpening(name, fileNumber, "writing", site);

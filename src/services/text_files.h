@@ -53,6 +53,11 @@ class TextFiles {
   void openForReading(std::string_view name, int fileNumber, StopSite site) {
     openForReading(TypedName{name, name}, fileNumber, site);
   }
+  // Opens `bytes`, which must outlive the file, as the file `name` would be
+  // opened if it held them: the checks of the name and number apply, then
+  // nothing is looked up.
+  // Stops: "Bad file name or number", "File already open", "Bad file name".
+  void openForReading(TypedName name, std::string_view bytes, int fileNumber, StopSite site);
 
   // How a file is written. kWhole: to a new file beside it, which the close
   // puts in its place in one step, so that the name holds the old file or the

@@ -105,6 +105,20 @@ TEST(PrepareCorpus, PagesAreTheCorpusPagesAndConvertAsTheirGrids) {
   EXPECT_EQ(writtenPages, expectedPages);
 }
 
+// Every page of the corpus is a page of tavik-prepare's: fed back in, each is
+// passed over, and a run of nothing else is refused.
+TEST(PrepareCorpus, ThePagesFedBackInAreKnownForPages) {
+  const std::optional<fs::path> corpus = corpusDir(sourceDir());
+  if (!corpus) GTEST_SKIP() << "no corpus at ../shared/corpus beside the repository";
+  ScratchDir scratch;
+  const ProgramResult result = runPrepareProgram({"-t", "OUT", (*corpus / "positioned").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(result.errors.starts_with(
+      "tavik-prepare: every picture of the sources is a page of this program already"))
+      << result.errors;
+  EXPECT_TRUE(fs::is_empty("OUT"));
+}
+
 // Every file below `directory`, by its path there, with its bytes.
 std::map<std::string, std::string> filesBelow(const fs::path& directory) {
   std::map<std::string, std::string> files;

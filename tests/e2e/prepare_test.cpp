@@ -76,15 +76,13 @@ TEST(PrepareProgram, EveryInputEndsWithItsStatusAndMessage) {
       {{"sauce.ans"}, 0, "SAUCE-P01.ANS\n", ""},
       {{"garbage.bin"}, 0, nullptr, nullptr},
       {{"missing.ans"}, 1, "", "tavik-prepare: missing.ans: No such file or directory\n"},
-      {{"empty.ans", "file"}, 1, "", "tavik-prepare: file/EMPTY-P01.ANS: Not a directory\n"},
-      {{"empty.ans", "file/sub"},
-       1,
-       "",
-       "tavik-prepare: file/sub/EMPTY-P01.ANS: Not a directory\n"},
+      // The target is looked at before any picture is read.
+      {{"empty.ans", "file"}, 2, "", "tavik-prepare: file: Not a directory\n"},
+      {{"empty.ans", "file/sub"}, 2, "", "tavik-prepare: file/sub: Not a directory\n"},
       {{"empty.ans", "nowhere/deeper"},
-       1,
+       2,
        "",
-       "tavik-prepare: nowhere/deeper/EMPTY-P01.ANS: No such file or directory\n"},
+       "tavik-prepare: nowhere/deeper: No such file or directory\n"},
       {{"empty.ans", "made"}, 0, "made/EMPTY-P01.ANS\n", ""},
       {{},
        2,
@@ -546,7 +544,9 @@ TEST(PrepareProgram, ShowsProgressOnlyOnATerminal) {
                            "\r2/3 pictures, 2 pages, [0-9]+:[0-9]{2}  art/c\\.ans\033\\[K"}) {
     EXPECT_TRUE(std::regex_search(shown.errors, std::regex(line))) << shown.errors;
   }
-  EXPECT_TRUE(shown.errors.ends_with("\r\033[K" + summary + "\r\n")) << shown.errors;
+  // The second run finds the pages of the first and leaves them as they are.
+  EXPECT_TRUE(shown.errors.ends_with("\r\033[K" + summary + ", 3 files unchanged\r\n"))
+      << shown.errors;
   const ProgramResult quiet =
       runWithErrorsOnATerminal(tavikPrepareBinary(), {"-q", "-t", "out", "art"});
   EXPECT_EQ(quiet.errors, "");

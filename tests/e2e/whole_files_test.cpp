@@ -283,7 +283,7 @@ TEST(WholePages, TwoRunsWritingOnePageLeaveOneOfTheirPagesWhole) {
 }
 
 // A page name that is another name of the picture: the picture is never
-// written over.
+// written over, and its pages take another name.
 TEST(WholePages, APageThatIsAnotherNameOfThePictureLeavesThePicture) {
   for (const char* directory : {".", "pages"}) {
     SCOPED_TRACE(directory);
@@ -293,10 +293,15 @@ TEST(WholePages, APageThatIsAnotherNameOfThePictureLeavesThePicture) {
     const std::string page = (fs::path(directory) / "ART-P01.ANS").string();
     fs::create_hard_link("art.ans", page);
     const ProgramResult result = runPrepareProgram({"art.ans", directory});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, "tavik-prepare: " + page + ": Is the picture being read\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, directory + std::string("/ART_ANS-P01.ANS\n"));
+    EXPECT_EQ(result.errors,
+              "tavik-prepare: art.ans: its pages are named ART_ANS-P01.ANS..., since ART-P01.ANS "
+              "in " +
+                  std::string(directory) +
+                  " is a picture of this run, which is never written over\n");
     EXPECT_EQ(scratch.read("art.ans"), kLongArt);
+    EXPECT_EQ(scratch.read(page), kLongArt);
   }
 }
 

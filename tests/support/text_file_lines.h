@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,15 +29,31 @@ inline std::string nextLine(TextFiles& files, int fileNumber, PaddedBuffer& spil
 // them passed over first, as a run reads them.
 enum class EmptyLines { kRead, kPassed };
 
+// Where the lines come from: the file, or its bytes read into memory first.
+enum class LineSource { kFile, kMemory };
+
 // Every line of `name` as a run meets them: counted, then read again into a
 // buffer that starts out holding other text. A further read must meet the end
 // of the data.
 inline std::vector<std::string> readAllLines(TextFiles& files, const std::string& name,
-                                             EmptyLines empty = EmptyLines::kRead) {
-  files.openForReading(name, kSourceFileNumber, kTestSite);
+                                             EmptyLines empty = EmptyLines::kRead,
+                                             LineSource source = LineSource::kFile) {
+  std::string bytes;
+  if (source == LineSource::kMemory) {
+    std::ifstream in(name, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto open = [&] {
+    if (source == LineSource::kMemory) {
+      files.openForReading(TypedName{name, name}, bytes, kSourceFileNumber, kTestSite);
+    } else {
+      files.openForReading(name, kSourceFileNumber, kTestSite);
+    }
+  };
+  open();
   const std::size_t count = files.countLines(kSourceFileNumber, kTestSite);
   files.closeFile(kSourceFileNumber, kTestSite);
-  files.openForReading(name, kSourceFileNumber, kTestSite);
+  open();
   PaddedBuffer spill;
   spill.hold(std::string(1000, 'o'));
   std::vector<std::string> lines;

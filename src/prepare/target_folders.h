@@ -1,0 +1,221 @@
+#pragma once
+// The folders a run writes its pages into: each opened once from its parent
+// without following a link, known by its identity, and read once, keeping of
+// its names what the run needs, current with what the run changes; and the
+// one writer of pages and display files, into a folder's descriptor.
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "services/descriptor.h"
+#include "services/file_replacement.h"
+
+namespace tavik {
+
+struct IdentityHash {
+  std::size_t operator()(const FileIdentity& identity) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(identity.inode) * 31 +
+                                      static_cast<std::uint64_t>(identity.device));
+  }
+};
+// The files the run reads: none of them is ever written over or removed.
+using Sources = std::unordered_set<FileIdentity, IdentityHash>;
+
+// The names of a folder in the form of a page's or a display file's, kept as
+// hashes of their upper-case form, with the exact spelling only where it is
+// not upper case: a few bytes a name, whatever the folder holds.
+class PageIndex {
+ public:
+  // Takes note of `name` standing in the folder, or of its going.
+  void add(std::string_view name);
+  void remove(std::string_view name);
+  // Whether the page `page` of the stem `stem` (upper case) stands, as far
+  // as the index knows.
+  bool hasPage(std::string_view stem, int page) const;
+  // Whether its display file stands under some spelling.
+  bool hasDisplayFile(std::string_view stem, int page) const;
+  // The spellings other than upper case under which its display file
+  // stands, in byte order.
+  std::vector<std::string> otherSpellings(std::string_view stem, int page) const;
+  // The highest page of `stem` that may stand; 0 for none.
+  int highestPage(std::string_view stem) const;
+  // The stems and pages the run made, and the stems its pictures take.
+  void markMade(std::string_view stem, int page);
+  bool made(std::string_view stem, int page) const;
+  void takeStem(std::string_view stem);
+  bool stemTaken(std::string_view stem) const;
+  // The bytes the index holds.
+  std::size_t bytes() const;
+
+ private:
+  // A slot: a hash of the stem in the high 48 bits; below them, for a
+  // page, its number and flags, and for a stem, the highest page and the
+  // stem's own flags.
+  std::uint64_t* find(std::uint64_t key, std::uint64_t mask) const;
+  std::uint64_t& slot(std::uint64_t key, std::uint64_t mask);
+  void grow();
+  std::vector<std::uint64_t> slots_;
+  std::size_t used_ = 0;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> spellings_;  // by page slot key
+};
+
+// How a run writes: the features of the system it uses, the permissions
+// withheld from the files of a picture, and whether it holds the ending
+// signals back itself.
+struct WriteRules {
+  ReplacementFeatures features;
+  mode_t withheld = 0;
+};
+
+// What a write did.
+enum class Written { kNew, kReplaced, kUnchanged };
+
+// A folder of the run's target. Its writing and removing may run in several
+// threads at once.
+class TargetFolder {
+ public:
+  TargetFolder(Descriptor directory, std::string path, FileIdentity identity,
+               const Sources& sources);
+  TargetFolder(const TargetFolder&) = delete;
+  TargetFolder& operator=(const TargetFolder&) = delete;
+
+  int descriptor() const { return directory_.get(); }
+  // As the run names it: the target's path and the folders below it.
+  const std::string& path() const { return path_; }
+  FileIdentity identity() const { return identity_; }
+  // The longest name its file system takes; for the planning, in one thread.
+  std::size_t longestName() const;
+
+  // Reads the folder's names, once: what the index keeps, the sources that
+  // stand at page names, and the new files of replacements killed runs left,
+  // which go.
+  void list();
+  bool listed() const { return listed_; }
+
+  // For the planning, in one thread: whether the stem `stem` is free here,
+  // taken neither by a picture planned before nor by a source standing at a
+  // name of its pages; then takes it. `source` is set to the name of such a
+  // source.
+  bool takeStem(const std::string& stem, std::string& source);
+
+  // Writes `bytes` as the page or display file `name` (upper case): where a
+  // regular file stands there, or for a display file under another letter
+  // case of it, and holds the same bytes, it is left as it is; other
+  // regular files are replaced whole, keeping their mode less
+  // rules.withheld, owner and group. Throws FileFailure for anything else
+  // there, a source of the run, or what the system refuses. Returns the
+  // name written and what was done.
+  std::pair<std::string, Written> write(const std::string& name, std::string_view bytes,
+                                        const WriteRules& rules);
+
+  // The name the display file of `pageName` has here: the page's with
+  // ".BBS", or the spelling under another letter case where one stands.
+  std::string displayFileName(std::string_view pageName);
+
+  // The pages of `stem` past page `last` that stand here and are pages of
+  // this program, and their display files: the names to remove, highest
+  // page first, each display file before its page.
+  std::vector<std::string> pagesPast(const std::string& stem, int last);
+
+  // The pages of this program here, and their display files, that the run
+  // neither made nor reads, in byte order: read from the folder again.
+  std::vector<std::string> notMade();
+
+  // Removes `name` where it is a regular file that is no source; returns
+  // whether it did.
+  bool remove(const std::string& name);
+
+  // Takes note of a name another process made here.
+  void noteMadeElsewhere(std::string_view name);
+
+  // Whether pictures go here; a folder only on the way to others is closed
+  // once the run is planned.
+  bool used = false;
+  // Whether the run mirrors a folder of its sources here.
+  bool mirrored = false;
+  void close() { directory_ = Descriptor(-1); }
+  // The bytes the folder's index holds.
+  std::size_t indexBytes() const { return index_.bytes(); }
+
+ private:
+  // Whether the regular file `name` holds a page of this program.
+  bool holdsAPage(const std::string& name) const;
+  bool isSource(const struct stat& status) const { return sources_.count(identityOf(status)) != 0; }
+
+  Descriptor directory_;
+  std::string path_;
+  FileIdentity identity_;
+  const Sources& sources_;
+  std::mutex mutex_;  // for index_
+  PageIndex index_;
+  // The stems (their upper-case form) at whose page names a source stands,
+  // with that source's name.
+  std::unordered_map<std::string, std::string> sourceStems_;
+  // Whether the folder's file system has unnamed files; learnt once.
+  std::atomic<bool> unnamedFiles_{true};
+  bool listed_ = false;
+  mutable std::size_t longestName_ = 0;
+};
+
+// The folders of the run's target, from the target itself down.
+class TargetTree {
+ public:
+  // The run's directory `path` ("" for the current one), made where it is
+  // missing and opened; `sources` are the files the run reads.
+  // With `watching`, the folders pictures go to are watched from their
+  // listing on for display files another process makes under another
+  // letter case while the run goes on (catchUp).
+  TargetTree(std::string path, const Sources& sources, bool watching);
+  // Why the target cannot be had, when it cannot: "PATH: REASON".
+  const std::optional<std::string>& failure() const { return failure_; }
+
+  // The folder `subdirectory` below the target ("" for the target itself),
+  // made where it is missing, each folder on the way opened from its parent
+  // without following a link, and listed; the same folder under two paths is
+  // one. Null when it cannot be had: `failure` then says why, naming the
+  // folder.
+  TargetFolder* folderAt(const std::string& subdirectory, std::string& failure);
+
+  // Lists `folder` where it is not listed yet, watching it first, and takes
+  // note that pictures go there.
+  void use(TargetFolder& folder);
+  // Closes the folders no picture goes to, once the run is planned.
+  void closeUnused();
+  // Takes note of the names the watch saw made so far.
+  void catchUp();
+
+  std::vector<TargetFolder*> folders() const;
+
+ private:
+  // The folder `directory` just opened as `name` below `parent`: one
+  // opened before under another path, or a new one.
+  TargetFolder* opened(Descriptor directory, const std::string& path, TargetFolder* parent,
+                       const std::string& name);
+
+  std::string path_;
+  const Sources& sources_;
+  std::optional<std::string> failure_;
+  std::vector<std::unique_ptr<TargetFolder>> folders_;
+  std::map<std::string, TargetFolder*> byPath_;  // by subdirectory
+  std::unordered_map<FileIdentity, TargetFolder*, IdentityHash> byIdentity_;
+  // The names opened below each folder, for the file systems that ignore
+  // letter case but give each spelling an identity of its own.
+  std::map<std::pair<TargetFolder*, std::string>, TargetFolder*> children_;
+  bool watching_;
+  Descriptor watch_{-1};
+  std::unordered_map<int, TargetFolder*> watched_;
+  std::mutex watchMutex_;
+};
+
+}  // namespace tavik

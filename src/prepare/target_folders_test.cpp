@@ -1,0 +1,155 @@
+#include "prepare/target_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "prepare/picture_file.h"
+#include "prepare/sources.h"
+#include "support/scratch_dir.h"
+
+namespace tavik {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PageIndex, KeepsThePagesAndTheSpellingsOfDisplayFiles) {
+  PageIndex index;
+  for (const char* name : {"ART-P01.ANS", "ART-P01.BBS", "ART-P02.ANS", "art-p02.bbs",
+                           "Art-P02.bbs", "ART-P05.ANS", "art-p03.ans", "notes.txt", "ART.ANS"}) {
+    index.add(name);
+  }
+  EXPECT_TRUE(index.hasPage("ART", 1));
+  EXPECT_TRUE(index.hasDisplayFile("ART", 1));
+  EXPECT_TRUE(index.otherSpellings("ART", 1).empty());
+  EXPECT_TRUE(index.hasDisplayFile("ART", 2));
+  EXPECT_EQ(index.otherSpellings("ART", 2),
+            (std::vector<std::string>{"Art-P02.bbs", "art-p02.bbs"}));
+  EXPECT_FALSE(index.hasPage("ART", 3)) << "a page name in lower case is none this program makes";
+  EXPECT_FALSE(index.hasPage("ART", 4));
+  EXPECT_EQ(index.highestPage("ART"), 5);
+  EXPECT_EQ(index.highestPage("OTHER"), 0);
+  index.remove("ART-P01.BBS");
+  index.remove("art-p02.bbs");
+  EXPECT_FALSE(index.hasDisplayFile("ART", 1));
+  EXPECT_EQ(index.otherSpellings("ART", 2), std::vector<std::string>{"Art-P02.bbs"});
+  index.remove("Art-P02.bbs");
+  EXPECT_FALSE(index.hasDisplayFile("ART", 2));
+  EXPECT_TRUE(index.hasPage("ART", 2));
+  // What the run made and the stems it takes are its own, apart from what stands.
+  index.markMade("ART", 2);
+  EXPECT_TRUE(index.made("ART", 2));
+  EXPECT_FALSE(index.made("ART", 1));
+  EXPECT_FALSE(index.stemTaken("ART"));
+  index.takeStem("ART");
+  EXPECT_TRUE(index.stemTaken("ART"));
+  EXPECT_TRUE(index.hasPage("ART", 5));
+  // Many stems: each keeps its own pages as the index grows.
+  for (int stem = 0; stem < 20000; ++stem) index.add("S" + std::to_string(stem) + "-P02.ANS");
+  for (int stem = 0; stem < 20000; stem += 997) {
+    EXPECT_TRUE(index.hasPage("S" + std::to_string(stem), 2));
+    EXPECT_FALSE(index.hasPage("S" + std::to_string(stem), 1));
+    EXPECT_EQ(index.highestPage("S" + std::to_string(stem)), 2);
+  }
+}
+
+// Two paths to one folder are one folder, known by its identity, and its
+// stems are unique in it whichever path a picture comes by.
+TEST(TargetTree, KnowsAFolderByItsIdentityWhateverThePath) {
+  ScratchDir scratch;
+  const Sources sources;
+  TargetTree tree("out", sources, false);
+  ASSERT_FALSE(tree.failure());
+  std::string failure;
+  TargetFolder* sub = tree.folderAt("sub", failure);
+  ASSERT_NE(sub, nullptr) << failure;
+  EXPECT_EQ(tree.folderAt("sub/.", failure), sub);
+  EXPECT_EQ(tree.folderAt("sub/deeper/..", failure), sub);
+  std::vector<Picture> pictures(2);
+  pictures[0].path = "art/Sub/x.ans";
+  pictures[0].subdirectory = "sub";
+  pictures[1].path = "art/sub/x.ans";
+  pictures[1].subdirectory = "sub/.";
+  namePictures(pictures, tree);
+  EXPECT_EQ(pictures[0].stem, "X");
+  EXPECT_EQ(pictures[1].stem, "X_ANS");
+  EXPECT_EQ(pictures[1].stemTaken, "X");
+  EXPECT_EQ(pictures[0].folder, pictures[1].folder);
+}
+
+TEST(TargetTree, RefusesATargetItCannotHaveAndALinkBelowIt) {
+  ScratchDir scratch;
+  scratch.write("file", "");
+  fs::create_directories("out/real");
+  fs::create_directory_symlink("real", "out/link");
+  const Sources sources;
+  EXPECT_EQ(TargetTree("file", sources, false).failure(), "file: Not a directory");
+  EXPECT_EQ(TargetTree("missing/deeper", sources, false).failure(),
+            "missing/deeper: No such file or directory");
+  TargetTree tree("out", sources, false);
+  std::string failure;
+  EXPECT_EQ(tree.folderAt("link/sub", failure), nullptr);
+  EXPECT_EQ(failure, "out/link: Is a symbolic link, which is not followed");
+  EXPECT_FALSE(fs::exists("out/real/sub"));
+  EXPECT_NE(tree.folderAt("made/below", failure), nullptr);
+  EXPECT_TRUE(fs::is_directory("out/made/below"));
+}
+
+// The one writer: a new file, a file left as it is, one replaced whole, and
+// what it refuses, each under the name it stands under.
+TEST(TargetFolder, WritesNewFilesLeavesTheSameAndReplacesTheRest) {
+  ScratchDir scratch;
+  scratch.write("out/SAME-P01.ANS", "same");
+  scratch.write("out/OLD-P01.ANS", std::string(5000, 'o'));
+  scratch.write("out/low-p01.bbs", "old");
+  scratch.write("out/PIC-P01.ANS", "the picture");
+  fs::create_directories("out/DIR-P01.ANS");
+  fs::create_symlink("SAME-P01.ANS", "out/LINK-P01.ANS");
+  struct stat picture {};
+  ASSERT_EQ(stat("out/PIC-P01.ANS", &picture), 0);
+  const Sources sources{identityOf(picture)};
+  TargetTree tree("out", sources, false);
+  std::string failure;
+  TargetFolder& folder = *tree.folderAt("", failure);
+  tree.use(folder);
+  const auto inode = [](const char* path) {
+    struct stat status {};
+    stat(path, &status);
+    return status.st_ino;
+  };
+  const ino_t same = inode("out/SAME-P01.ANS");
+  const struct {
+    const char* name;
+    const char* bytes;
+    const char* written;  // the name written, or the reason of the refusal
+    Written how;
+  } cases[] = {
+      {"NEW-P01.ANS", "new", "NEW-P01.ANS", Written::kNew},
+      {"SAME-P01.ANS", "same", "SAME-P01.ANS", Written::kUnchanged},
+      {"OLD-P01.ANS", "new", "OLD-P01.ANS", Written::kReplaced},
+      {"LOW-P01.BBS", "new", "low-p01.bbs", Written::kReplaced},
+      {"PIC-P01.ANS", "new", "Is a picture of this run, which is never written over"},
+      {"DIR-P01.ANS", "new", "Is a directory"},
+      {"LINK-P01.ANS", "new", "Is a symbolic link, which is not followed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const auto [as, how] = folder.write(c.name, c.bytes, WriteRules{});
+      EXPECT_EQ(as, c.written);
+      EXPECT_EQ(how, c.how);
+      EXPECT_EQ(scratch.read("out/" + as), c.bytes);
+    } catch (const FileFailure& refused) {
+      EXPECT_EQ(refused.reason, c.written);
+      EXPECT_EQ(refused.path, std::string("out/") + c.name);
+    }
+  }
+  EXPECT_EQ(inode("out/SAME-P01.ANS"), same);
+  EXPECT_EQ(scratch.read("out/PIC-P01.ANS"), "the picture");
+  EXPECT_FALSE(scratch.exists("out/LOW-P01.BBS"));
+}
+
+}  // namespace
+}  // namespace tavik
