@@ -93,10 +93,10 @@ void makeDirectories(const Picture& picture, const std::string& runDirectory) {
 }
 
 // Removes the regular files of the pages of `stem` in `directory` from page
-// `first` on, and their display files, as far as they run without a gap.
-// Returns the names removed.
+// `first` on, and their display files, as far as they run without a gap,
+// each within `gate`, until it is closed. Returns the names removed.
 std::vector<std::string> removeOlderPages(const std::string& directory, const std::string& stem,
-                                          int first) {
+                                          int first, WritingGate* gate) {
   std::vector<std::string> removed;
   for (int page = first;; ++page) {
     const std::string pageName = pageFileName(stem, page);
@@ -106,6 +106,8 @@ std::vector<std::string> removeOlderPages(const std::string& directory, const st
       struct stat status {};
       if (lstat(path.c_str(), &status) != 0) continue;
       any = true;
+      const WritingGate::FileScope file(gate);
+      if (!file.begun()) return removed;
       if (S_ISREG(status.st_mode) && unlink(path.c_str()) == 0) removed.push_back(name);
     }
     if (!any) return removed;
@@ -153,15 +155,6 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                      "tavik cannot take the pages' paths in this directory; convert them from "
                      "within it");
     }
-    // Let in, or nothing of the picture is written: the run is ending.
-    struct Writing {
-      WritingGate* gate;
-      bool admitted = gate == nullptr || gate->enter();
-      ~Writing() {
-        if (gate != nullptr && admitted) gate->leave();
-      }
-    } writing{settings.writing};
-    if (!writing.admitted) return PictureOutcome{};
     makeDirectories(picture, runDirectory);
     std::vector<std::string> paths;
     for (int page = 1; page <= pages; ++page) {
@@ -176,13 +169,15 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
     }
     for (std::size_t index = 0; index < paths.size(); ++index) {
       const std::string& path = paths[index];
+      const WritingGate::FileScope file(settings.writing);
+      if (!file.begun()) return outcome;
       writeWholeFile(path, pageText(rendering.canvas, static_cast<int>(index) + 1),
                      &rendering.picture);
       ++outcome.pages;
       if (!settings.displayFiles) outcome.out += path + '\n';
     }
     const std::vector<std::string> removed =
-        removeOlderPages(picture.directory, picture.stem, pages + 1);
+        removeOlderPages(picture.directory, picture.stem, pages + 1, settings.writing);
     if (!removed.empty()) {
       std::string text = "removed " + counted(static_cast<std::int64_t>(removed.size()), "file") +
                          " of older pages past the last one:";
@@ -191,6 +186,8 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
     }
     if (!settings.displayFiles) return outcome;
     for (const std::string& page : paths) {
+      const WritingGate::FileScope file(settings.writing);
+      if (!file.begun()) return outcome;
       try {
         const std::string display = convertToDisplayFile(page);
         const std::size_t slash = page.rfind('/');

@@ -225,18 +225,22 @@ std::string pageOf(const std::string& art) {
   return scratch.read("ART-P01.ANS");
 }
 
-TEST(WholePages, AKillInTheMiddleOfAPageLeavesTheOldPage) {
+// A run ended in the middle of a page's write: a kill leaves the old page,
+// and a signal that ends a run lets the page being written take its place.
+TEST(WholePages, AnEndInTheMiddleOfAPageLeavesTheOldPageOrTheNewOne) {
   if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
   const std::string oldPage = pageOf(kLongArt);
+  const std::string newPage = pageOf(kShortArt);
   const struct {
     const char* what;
     HeldAtWrite::When when;
     int signal;
+    const std::string& page;
   } cases[] = {
-      {"SIGKILL before the write", HeldAtWrite::When::kBefore, SIGKILL},
-      {"SIGKILL after the write", HeldAtWrite::When::kAfter, SIGKILL},
-      {"SIGTERM before the write", HeldAtWrite::When::kBefore, SIGTERM},
-      {"SIGINT after the write", HeldAtWrite::When::kAfter, SIGINT},
+      {"SIGKILL before the write", HeldAtWrite::When::kBefore, SIGKILL, oldPage},
+      {"SIGKILL after the write", HeldAtWrite::When::kAfter, SIGKILL, oldPage},
+      {"SIGTERM before the write", HeldAtWrite::When::kBefore, SIGTERM, newPage},
+      {"SIGINT after the write", HeldAtWrite::When::kAfter, SIGINT, newPage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,7 +251,7 @@ TEST(WholePages, AKillInTheMiddleOfAPageLeavesTheOldPage) {
     ASSERT_TRUE(run.held()) << "the page was never written";
     EXPECT_EQ(scratch.read("ART-P01.ANS"), oldPage) << "a reader meets the old page meanwhile";
     EXPECT_EQ(run.finish(c.signal), 128 + c.signal);
-    EXPECT_EQ(scratch.read("ART-P01.ANS"), oldPage);
+    EXPECT_EQ(scratch.read("ART-P01.ANS"), c.page);
     EXPECT_EQ(entries(), (std::vector<std::string>{"ART-P01.ANS", "art.ans"}));
   }
 }
