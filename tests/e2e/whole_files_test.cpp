@@ -256,6 +256,73 @@ TEST(WholePages, AnEndInTheMiddleOfAPageLeavesTheOldPageOrTheNewOne) {
   }
 }
 
+// A run of one picture takes a signal that ends it between two of its files,
+// as a run of many does: the file being written takes its place, and no
+// other is begun. Ten pages of "A" to "J" replace ten of "Z".
+TEST(WholePages, ASignalEndsARunOfOnePictureAfterTheFileBeingWritten) {
+  if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
+  const auto art = [](bool old) {
+    std::string bytes;
+    for (int page = 0; page < 10; ++page) {
+      for (int row = 0; row < 23; ++row) bytes += std::string(79, old ? 'Z' : 'A' + page) + "\r\n";
+    }
+    return bytes;
+  };
+  std::vector<std::string> names;
+  for (const char* extension : {".ANS", ".BBS"}) {
+    for (int page = 1; page <= 10; ++page) {
+      names.push_back("ART-P" + std::string(page < 10 ? "0" : "") + std::to_string(page) +
+                      extension);
+    }
+  }
+  // The files of a run with nothing in its way.
+  const auto filesOf = [&](bool old) {
+    ScratchDir scratch;
+    scratch.write("art.ans", art(old));
+    runPrepareProgram({"--bbs", "art.ans"});
+    std::vector<std::string> files;
+    for (const std::string& name : names) files.push_back(scratch.read(name));
+    return files;
+  };
+  const std::vector<std::string> oldFiles = filesOf(true);
+  const std::vector<std::string> newFiles = filesOf(false);
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int heldAtWrite;  // counted from 1: the pages first, then the display files
+    int signal;
+    std::size_t newOnes;  // of the names in order
+  } cases[] = {
+      {"the fourth page", {"art.ans"}, 4, SIGTERM, 4},
+      {"the third display file", {"--bbs", "art.ans"}, 13, SIGINT, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      scratch.write(names[index], oldFiles[index]);
+    }
+    scratch.write("art.ans", art(false));
+    int writes = 0;
+    HeldAtWrite run(
+        tavikPrepareBinary(), c.arguments, "output",
+        [&](int fd, const std::string& path) {
+          return isPageWrite(fd, path) && ++writes == c.heldAtWrite;
+        },
+        HeldAtWrite::When::kAfter);
+    ASSERT_TRUE(run.held()) << "the file was never written";
+    EXPECT_EQ(run.finish(c.signal), 128 + c.signal);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      EXPECT_EQ(scratch.read(names[index]), index < c.newOnes ? newFiles[index] : oldFiles[index])
+          << names[index];
+    }
+    std::vector<std::string> all = names;
+    all.push_back("art.ans");
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(entries(), all);
+  }
+}
+
 // Two runs write one page name: the first is held in the middle of its
 // write while the second writes the page whole; the page is the one or the
 // other, never the bytes of one over the other's.
