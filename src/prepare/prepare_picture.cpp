@@ -155,7 +155,11 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                      "tavik cannot take the pages' paths in this directory; convert them from "
                      "within it");
     }
-    makeDirectories(picture, runDirectory);
+    {
+      const WritingGate::FileScope folders(settings.writing);
+      if (!folders.begun()) return outcome;
+      makeDirectories(picture, runDirectory);
+    }
     std::vector<std::string> paths;
     for (int page = 1; page <= pages; ++page) {
       paths.push_back(pagePath(picture.directory, pageFileName(picture.stem, page)));

@@ -91,9 +91,9 @@ struct PictureOutcome {
 // page (NAME-Pnn.ANS and NAME-Pnn.BBS), and, with `displayFiles`, converts
 // each page to its display file as tavik does. Stops at the first failure,
 // which the outcome tells; the files written before it stay. May run in
-// several threads at once, one picture each. Each file is written or removed
-// within the settings' gate; once the gate is closed no further one is, and
-// the outcome tells what was done before. Throws std::bad_alloc when the
+// several threads at once, one picture each. Each file written or removed,
+// and the folders made, begin in the settings' gate; once the gate is closed
+// no further one does, and the outcome tells what was done before. Throws std::bad_alloc when the
 // memory runs out.
 PictureOutcome preparePicture(const Picture& picture, const std::string& runDirectory,
                               const PictureSettings& settings);
