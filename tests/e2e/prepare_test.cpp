@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -470,13 +471,8 @@ void expectEveryFileWhole(const fs::path& directory) {
 // (a pipe nobody empties) while a picture waits for its data: a signal still
 // ends the run, with the signal's status, once no file is being written.
 TEST(PrepareProgram, ASignalEndsARunWhoseListNobodyReads) {
-  const struct {
-    const char* name;
-    int number;
-  } signals[] = {
-      {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
-  for (const auto& sent : signals) {
-    SCOPED_TRACE(sent.name);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
     ScratchDir scratch;
     // The list of these outgrows the smallest pipe many times over.
     constexpr int kPictures = 40;
@@ -494,8 +490,8 @@ TEST(PrepareProgram, ASignalEndsARunWhoseListNobodyReads) {
       return fs::exists("out") && std::distance(fs::directory_iterator("out"),
                                                 fs::directory_iterator()) == 2 * kPictures;
     })) << "the pictures were not prepared";
-    ASSERT_EQ(kill(run.pid(), sent.number), 0);
-    EXPECT_EQ(run.finish(10s).status, 128 + sent.number);
+    ASSERT_EQ(kill(run.pid(), signal), 0);
+    EXPECT_EQ(run.finish(10s).status, 128 + signal);
     close(list[0]);
     expectEveryFileWhole("out");
   }
