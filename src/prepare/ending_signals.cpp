@@ -53,8 +53,8 @@ void EndingSignals::wait() {
     if (stopping_ && info.si_pid == getpid()) return;
     gate_.close();
     writeAll(STDERR_FILENO, lastBytes_.data(), lastBytes_.size());
-    // Its action is the default one, as only such signals are watched; it
-    // acts once unblocked in this thread.
+    // The default action, which the run found, ends the process once the
+    // signal is unblocked in this thread.
     std::signal(signal, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);

@@ -50,10 +50,10 @@ void emit(std::ostream& out, std::string_view text) {
 class Batch {
  public:
   Batch(const std::vector<Picture>& pictures, const std::string& directory,
-        const PictureSettings& settings)
+        PictureSettings settings)
       : pictures_(pictures),
         directory_(directory),
-        settings_(settings),
+        settings_(std::move(settings)),
         outcomes_(pictures.size()) {}
 
   // Prepares the pictures with `jobs` threads at once (the caller's own
@@ -121,7 +121,7 @@ class Batch {
 
   const std::vector<Picture>& pictures_;
   const std::string& directory_;
-  const PictureSettings& settings_;
+  PictureSettings settings_;
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> started_{0};
   std::mutex mutex_;

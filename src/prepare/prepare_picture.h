@@ -15,8 +15,8 @@ namespace tavik {
 // What every message of tavik-prepare starts with.
 inline constexpr std::string_view kMessagePrefix = "tavik-prepare: ";
 
-// The writing of a run's files, let in one file at a time while the run goes
-// on. A signal that ends the run closes it: no file starts being written or
+// The writing of a run's files, each file let in on its own while the run
+// goes on. A signal that ends the run closes it: no file starts being written or
 // removed, and the end waits for those under way, so that no file is left
 // half in its place, while a thread still reading a picture (a FIFO, say)
 // does not hold the end up.
@@ -93,8 +93,8 @@ struct PictureOutcome {
 // which the outcome tells; the files written before it stay. May run in
 // several threads at once, one picture each. Each file written or removed,
 // and the folders made, begin in the settings' gate; once the gate is closed
-// no further one does, and the outcome tells what was done before. Throws std::bad_alloc when the
-// memory runs out.
+// no further one does, and the outcome tells what was done before. Throws
+// std::bad_alloc when the memory runs out.
 PictureOutcome preparePicture(const Picture& picture, const std::string& runDirectory,
                               const PictureSettings& settings);
 
