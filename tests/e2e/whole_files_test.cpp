@@ -257,8 +257,10 @@ TEST(WholePages, AnEndInTheMiddleOfAPageLeavesTheOldPageOrTheNewOne) {
 }
 
 // A run of one picture takes a signal that ends it between two of its files,
-// as a run of many does: the file being written takes its place, and no
-// other is begun. Ten pages of "A" to "J" replace ten of "Z".
+// as a run of many does: the file being written when the signal comes takes
+// its place (another may begin while the thread that takes the signal wakes
+// up), and the run ends by the signal with each file whole. Ten pages of "A"
+// to "J" replace ten of "Z".
 TEST(WholePages, ASignalEndsARunOfOnePictureAfterTheFileBeingWritten) {
   if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
   const auto art = [](bool old) {
@@ -289,12 +291,11 @@ TEST(WholePages, ASignalEndsARunOfOnePictureAfterTheFileBeingWritten) {
   const struct {
     const char* what;
     std::vector<std::string> arguments;
-    int heldAtWrite;  // counted from 1: the pages first, then the display files
+    std::size_t heldAtWrite;  // counted from 1 in the order of the names
     int signal;
-    std::size_t newOnes;  // of the names in order
   } cases[] = {
-      {"the fourth page", {"art.ans"}, 4, SIGTERM, 4},
-      {"the third display file", {"--bbs", "art.ans"}, 13, SIGINT, 13},
+      {"the fourth page", {"art.ans"}, 4, SIGTERM},
+      {"the third display file", {"--bbs", "art.ans"}, 13, SIGINT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,7 +304,7 @@ TEST(WholePages, ASignalEndsARunOfOnePictureAfterTheFileBeingWritten) {
       scratch.write(names[index], oldFiles[index]);
     }
     scratch.write("art.ans", art(false));
-    int writes = 0;
+    std::size_t writes = 0;
     HeldAtWrite run(
         tavikPrepareBinary(), c.arguments, "output",
         [&](int fd, const std::string& path) {
@@ -312,10 +313,16 @@ TEST(WholePages, ASignalEndsARunOfOnePictureAfterTheFileBeingWritten) {
         HeldAtWrite::When::kAfter);
     ASSERT_TRUE(run.held()) << "the file was never written";
     EXPECT_EQ(run.finish(c.signal), 128 + c.signal);
+    // The files in the order they are written: new ones up to the one held
+    // at, and maybe a few more, then old ones.
+    std::string order;
     for (std::size_t index = 0; index < names.size(); ++index) {
-      EXPECT_EQ(scratch.read(names[index]), index < c.newOnes ? newFiles[index] : oldFiles[index])
-          << names[index];
+      const std::string file = scratch.read(names[index]);
+      order += file == newFiles[index] ? 'n' : file == oldFiles[index] ? 'o' : '?';
     }
+    const std::size_t newOnes = order.find_first_not_of('n');
+    EXPECT_GE(newOnes, c.heldAtWrite) << order;
+    EXPECT_EQ(order.find_first_not_of('o', newOnes), std::string::npos) << order;
     std::vector<std::string> all = names;
     all.push_back("art.ans");
     std::sort(all.begin(), all.end());
