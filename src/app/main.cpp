@@ -8,6 +8,7 @@
 #include "app/memory_reserve.h"
 #include "app/run.h"
 #include "app/terminal.h"
+#include "common/standard_descriptors.h"
 #include "services/console.h"
 #include "services/fatal_stop.h"
 #include "services/stop_sites.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
   using namespace tavik;
+  openClosedStandardDescriptors();
   const MemoryReserve reserve;
   Terminal terminal;  // restores the terminal when destroyed
   Console console = terminal.console();

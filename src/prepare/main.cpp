@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_descriptors.h"
 #include "prepare/prepare.h"
 
 int main(int argc, char** argv) {
+  // Before any thread opens a file: a page must not take the number of
+  // standard output while the list is written to it.
+  tavik::openClosedStandardDescriptors();
   // A write past the file-size limit then fails with EFBIG, reported as every
   // refused write is, instead of killing the run with a page cut short; and a
   // reader of the list that goes away fails the run with a message, once the

@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -22,6 +19,7 @@
 
 #include "app/run.h"
 #include "common/file_names.h"
+#include "prepare/ending_signals.h"
 #include "prepare/options.h"
 #include "prepare/page_names.h"
 #include "prepare/picture_file.h"
@@ -48,16 +46,8 @@ void emit(std::ostream& out, std::string_view text) {
   }
 }
 
-// A signal that ends a run, taken by the run itself while its threads work.
-struct EndingSignal {
-  int number;
-};
-
 // The pictures of a run, prepared by several threads, and handed on in the
-// order of the pictures as each is done. While the threads work, the signals
-// that end a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are held back in every
-// thread and looked for while the run waits: take throws EndingSignal for
-// one that came, and endBy ends the run by it once no thread writes.
+// order of the pictures as each is done.
 class Batch {
  public:
   Batch(const std::vector<Picture>& pictures, PictureSettings settings)
@@ -67,12 +57,6 @@ class Batch {
   // when 1, or where no thread can be started).
   void start(std::size_t jobs) {
     if (jobs <= 1) return;
-    settings_.writing = &writing_;
-    sigemptyset(&ending_);
-    for (const int signal : kEndingSignals) sigaddset(&ending_, signal);
-    // The threads take the mask of the thread that makes them.
-    holding_ = pthread_sigmask(SIG_BLOCK, &ending_, &previousMask_) == 0;
-    settings_.signalsHeld = holding_;
     for (std::size_t thread = 0; thread < jobs; ++thread) {
       try {
         threads_.emplace_back([this] { work(); });
@@ -88,14 +72,15 @@ class Batch {
   template <class Waiting>
   PictureOutcome take(std::size_t index, Waiting&& waiting) {
     if (threads_.empty()) return preparePicture(pictures_[index], settings_);
+    constexpr auto kRedrawn = std::chrono::milliseconds(200);
     std::unique_lock lock(mutex_);
-    for (int slice = 0; !outcomes_[index] && !failure_; ++slice) {
-      done_.wait_for(lock, std::chrono::milliseconds(50));
-      if (outcomes_[index] || failure_) break;
+    for (auto redraw = std::chrono::steady_clock::now() + kRedrawn;
+         !outcomes_[index] && !failure_;) {
+      if (done_.wait_until(lock, redraw) == std::cv_status::no_timeout) continue;
       lock.unlock();
-      if (const int signal = endingSignal(); signal != 0) throw EndingSignal{signal};
-      if (slice % 4 == 3) waiting();
+      waiting();
       lock.lock();
+      redraw += kRedrawn;
     }
     if (failure_) std::rethrow_exception(failure_);
     PictureOutcome outcome = std::move(*outcomes_[index]);
@@ -103,26 +88,11 @@ class Batch {
     return outcome;
   }
 
-  // Lets no thread start another picture, waits for them to end, and lets the
-  // signals that end a run act again.
+  // Lets no thread start another picture, and waits for them to end.
   void stop() {
     started_ = pictures_.size();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
-    if (holding_) {
-      holding_ = false;
-      pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-    }
-  }
-
-  // Ends the run by `signal` as soon as no thread writes a file; threads
-  // still reading pictures end with it.
-  [[noreturn]] void endBy(int signal) {
-    writing_.closeAndWait();
-    std::signal(signal, SIG_DFL);
-    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-    std::raise(signal);
-    std::_Exit(128 + signal);
   }
 
   ~Batch() { stop(); }
@@ -146,21 +116,8 @@ class Batch {
     }
   }
 
-  // The signal that ends a run, if one came while it was held back; 0 when
-  // none did.
-  int endingSignal() {
-    if (!holding_) return 0;
-    const timespec now{};
-    const int signal = sigtimedwait(&ending_, nullptr, &now);
-    return signal > 0 ? signal : 0;
-  }
-
   const std::vector<Picture>& pictures_;
   PictureSettings settings_;
-  WritingGate writing_;
-  sigset_t ending_{};
-  sigset_t previousMask_{};
-  bool holding_ = false;
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> started_{0};
   std::mutex mutex_;
@@ -292,11 +249,6 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
       return kExitFailed;
     }
   }
-  const PictureSettings settings{.wrap = options.wrap,
-                                 .displayFiles = options.displayFiles,
-                                 .quiet = options.quiet,
-                                 .limits = {},
-                                 .tree = &tree};
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = std::min(
       options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : processors, pictures.size());
@@ -310,6 +262,16 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     progress.emplace(err, streams.progressColumns);
   }
 
+  // Made before the threads, which take its blocked signals; gone after them.
+  WritingGate writing;
+  const EndingSignals ending(writing, progress ? ProgressLine::kErase : std::string_view{});
+  const PictureSettings settings{.wrap = options.wrap,
+                                 .displayFiles = options.displayFiles,
+                                 .quiet = options.quiet,
+                                 .limits = {},
+                                 .writing = &writing,
+                                 .signalsHeld = ending.holdsEvery(),
+                                 .tree = &tree};
   Batch batch(pictures, settings);
   batch.start(jobs);
   std::int64_t pages = 0, displayFiles = 0, withLosses = 0, failed = 0, unchanged = 0;
@@ -350,9 +312,6 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     if (progress) progress->clear();
     err << kMessagePrefix << failure.path << ": " << failure.reason << '\n';
     return kExitFailed;
-  } catch (const EndingSignal& ending) {
-    if (progress) progress->clear();
-    batch.endBy(ending.number);
   }
   batch.stop();
   if (progress) progress->clear();

@@ -32,7 +32,9 @@ struct StandardStreams {
 // every picture is prepared; 1 when one cannot be read or written (every
 // other one is still done), a line cannot be written to `out`, or `out` is a
 // file of the run; 2 for a usage error. Throws std::bad_alloc when the memory
-// runs out; the pages written before stay whole.
+// runs out; the pages written before stay whole. SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT, where their action is the default one, end the process between
+// two files, by the signal.
 int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const StandardStreams& streams = {});
 

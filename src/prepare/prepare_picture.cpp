@@ -80,13 +80,8 @@ struct RunEnding {};
 // Does `action`, one file written or removed, where the gate lets it in.
 template <class Action>
 void admitted(WritingGate* gate, Action&& action) {
-  if (gate != nullptr && !gate->enter()) throw RunEnding{};
-  struct Leaving {
-    WritingGate* gate;
-    ~Leaving() {
-      if (gate != nullptr) gate->leave();
-    }
-  } leaving{gate};
+  const WritingGate::FileScope file(gate);
+  if (!file.begun()) throw RunEnding{};
   action();
 }
 

@@ -16,34 +16,54 @@ namespace tavik {
 // What every message of tavik-prepare starts with.
 inline constexpr std::string_view kMessagePrefix = "tavik-prepare: ";
 
-// The writing of a run's files, let in while the run goes on. A run that
-// several threads prepare and that a signal ends closes it, so that no
-// picture starts writing, and waits for those writing: no file is left under
-// the hidden name it has for a moment while it takes its place, while a
-// thread still reading a picture (a FIFO, say) does not hold the end up.
+// The writing of a run's files, each file let in on its own while the run
+// goes on. A signal that ends the run closes it: no file starts being written or
+// removed, and the end waits for those under way, so that no file is left
+// half in its place, while a thread still reading a picture (a FIFO, say)
+// does not hold the end up.
 class WritingGate {
  public:
-  // False once the gate is closed: nothing may be written.
-  bool enter() {
+  // begin() and end() around one file, for as long as the object lives;
+  // with no gate (null) the file is always begun.
+  class FileScope {
+   public:
+    explicit FileScope(WritingGate* gate) : gate_(gate), begun_(gate == nullptr || gate->begin()) {}
+    ~FileScope() {
+      if (gate_ != nullptr && begun_) gate_->end();
+    }
+    FileScope(const FileScope&) = delete;
+    FileScope& operator=(const FileScope&) = delete;
+    // False when the gate is closed: the file must not be touched.
+    bool begun() const { return begun_; }
+
+   private:
+    WritingGate* gate_;
+    bool begun_;
+  };
+
+  // Begins the writing or the removal of one file: false once the gate is
+  // closed, and nothing may then be written. Each true is matched by end().
+  bool begin() {
     const std::lock_guard lock(mutex_);
     if (closed_) return false;
     ++inside_;
     return true;
   }
-  void leave() {
+  void end() {
     const std::lock_guard lock(mutex_);
     --inside_;
-    left_.notify_all();
+    ended_.notify_all();
   }
-  void closeAndWait() {
+  // Lets no file begin any more, and returns once every file begun has ended.
+  void close() {
     std::unique_lock lock(mutex_);
     closed_ = true;
-    left_.wait(lock, [this] { return inside_ == 0; });
+    ended_.wait(lock, [this] { return inside_ == 0; });
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable left_;
+  std::condition_variable ended_;
   int inside_ = 0;
   bool closed_ = false;
 };
@@ -53,7 +73,7 @@ struct PictureSettings {
   bool displayFiles = false;  // also each page's display file, as tavik makes it
   bool quiet = false;         // errors only
   ReadLimits limits;
-  WritingGate* writing = nullptr;  // where threads share the run; not owned
+  WritingGate* writing = nullptr;  // what each file written or removed begins in; not owned
   // The run holds the ending signals back in every thread that writes.
   bool signalsHeld = false;
   TargetTree* tree = nullptr;  // the folders the pictures' pages go to; not owned
@@ -80,9 +100,9 @@ struct PictureOutcome {
 // a picture that the group or others may not read are not made readable to
 // them. Stops at the first failure, which the outcome tells; the files
 // written before it stay. May run in several threads at once, one picture
-// each; where the settings' gate is closed before a file is written or
-// removed, no file is any more, and the outcome is empty. Throws
-// std::bad_alloc when the memory runs out.
+// each. Each file written or removed begins in the settings' gate; once the
+// gate is closed no further one does, and the outcome tells what was done
+// before. Throws std::bad_alloc when the memory runs out.
 PictureOutcome preparePicture(const Picture& picture, const PictureSettings& settings);
 
 }  // namespace tavik

@@ -33,7 +33,7 @@ void ProgressLine::show(std::size_t done, std::size_t all, long long pages,
 
 void ProgressLine::clear() {
   if (!shown_) return;
-  terminal_ << "\r\033[K" << std::flush;
+  terminal_ << kErase << std::flush;
   shown_ = false;
 }
 

@@ -19,6 +19,8 @@ class ProgressLine {
   // Takes the line away, so that other lines can be written; the next show
   // draws it again.
   void clear();
+  // The bytes that take the line away, for a run that ends where it stands.
+  static constexpr std::string_view kErase = "\r\033[K";
 
  private:
   std::ostream& terminal_;

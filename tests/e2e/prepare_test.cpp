@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/memory_limits.h"
@@ -523,6 +525,112 @@ TEST(PrepareProgram, ASignalEndsARunOfManyPicturesWithEveryFileWhole) {
     for (const auto& entry : fs::directory_iterator("out")) {
       EXPECT_FALSE(entry.path().filename().string().starts_with(".tavik-")) << entry.path();
     }
+  }
+}
+
+// Every page and display file in `directory` is whole, and no hidden file of
+// a replacement is left there.
+void expectEveryFileWhole(const fs::path& directory) {
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename();
+    EXPECT_FALSE(name.starts_with(".tavik-")) << name;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (name.ends_with(".ANS")) {
+      EXPECT_TRUE(isPage(bytes)) << name;
+    } else if (name.ends_with(".BBS")) {
+      EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
+    }
+  }
+}
+
+// The thread that writes the list may be stuck on a reader that never reads
+// (a pipe nobody empties) while a picture waits for its data: a signal still
+// ends the run, with the signal's status, once no file is being written.
+TEST(PrepareProgram, ASignalEndsARunWhoseListNobodyReads) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScratchDir scratch;
+    // The list of these outgrows the smallest pipe many times over.
+    constexpr int kPictures = 40;
+    for (int index = 0; index < kPictures; ++index) {
+      scratch.write("art/" + std::string(120, 'a') + std::to_string(index) + ".ans", "x");
+    }
+    ASSERT_EQ(mkfifo("waits.ans", 0600), 0);
+    int list[2];
+    ASSERT_EQ(pipe(list), 0);
+    fcntl(list[1], F_SETPIPE_SZ, 4096);
+    StartedProgram run(tavikPrepareBinary(), {"--bbs", "-j", "8", "-t", "out", "art", "waits.ans"},
+                       {.setup = "ulimit -c 0", .outputFd = list[1]});
+    close(list[1]);
+    ASSERT_TRUE(waitFor([&] {
+      return fs::exists("out") && std::distance(fs::directory_iterator("out"),
+                                                fs::directory_iterator()) == 2 * kPictures;
+    })) << "the pictures were not prepared";
+    ASSERT_EQ(kill(run.pid(), signal), 0);
+    EXPECT_EQ(run.finish(10s).status, 128 + signal);
+    close(list[0]);
+    expectEveryFileWhole("out");
+  }
+}
+
+// A signal the run was started with ignored (nohup, a job in the background
+// of a script) stays ignored: the run goes on to its end.
+TEST(PrepareProgram, SignalsIgnoredAtTheStartStayIgnored) {
+  ScratchDir scratch;
+  ASSERT_EQ(mkfifo("waits.ans", 0600), 0);
+  scratch.write("a.ans", "a");
+  StartedProgram run(tavikPrepareBinary(), {"-j", "2", "-t", "out", "waits.ans", "a.ans"},
+                     {.setup = "trap '' HUP INT"});
+  ASSERT_TRUE(waitFor([&] { return scratch.exists("out/A-P01.ANS"); }))
+      << "the second picture was not prepared";
+  ASSERT_EQ(kill(run.pid(), SIGHUP), 0);
+  ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(run.running()) << "a signal ignored at the start ended the run";
+  const int fifo = open("waits.ans", O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  EXPECT_EQ(write(fifo, "w", 1), 1);
+  close(fifo);
+  const ProgramResult result = run.finish(10s);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, "out/WAITS-P01.ANS\nout/A-P01.ANS\n");
+}
+
+// Standard streams closed at the start (`>&-`): no file of the run takes
+// their numbers, so nothing meant for them lands in a page or a display
+// file, and the run goes as with the streams open.
+TEST(PrepareProgram, ClosedStandardStreamsTakeNoFileOfTheRun) {
+  ScratchDir scratch;
+  // Each picture has a line to say: a cell past column 79.
+  for (int index = 0; index < 200; ++index) {
+    scratch.write("art/p" + std::to_string(index) + ".ans",
+                  "\033[3" + std::to_string(index % 8) + "m" + std::string(80, 'a' + index % 26));
+  }
+  const std::vector<std::string> arguments{"--bbs", "-j", "8", "-t", "out", "art"};
+  const ProgramResult open = runPrepareProgram(arguments);
+  ASSERT_EQ(open.status, 0) << open.errors;
+  fs::rename("out", "open");
+  const struct {
+    const char* closing;
+    bool errorsShown;
+  } cases[] = {{"exec >&-", true}, {"exec <&- >&- 2>&-", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closing);
+    fs::remove_all("out");
+    const ProgramResult closed = runPrepareProgram(arguments, c.closing);
+    ASSERT_EQ(closed.status, 0) << closed.errors;
+    EXPECT_EQ(closed.errors, c.errorsShown ? open.errors : "");
+    std::vector<std::string> differing;
+    std::ptrdiff_t files = 0;
+    for (const auto& entry : fs::directory_iterator("open")) {
+      ++files;
+      if (scratch.read("out" / entry.path().filename()) != scratch.read(entry.path())) {
+        differing.push_back(entry.path().filename());
+      }
+    }
+    EXPECT_EQ(differing, std::vector<std::string>{});
+    EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), files);
   }
 }
 

@@ -225,18 +225,22 @@ std::string pageOf(const std::string& art) {
   return scratch.read("ART-P01.ANS");
 }
 
-TEST(WholePages, AKillInTheMiddleOfAPageLeavesTheOldPage) {
+// A run ended in the middle of a page's write: a kill leaves the old page,
+// and a signal that ends a run lets the page being written take its place.
+TEST(WholePages, AnEndInTheMiddleOfAPageLeavesTheOldPageOrTheNewOne) {
   if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
   const std::string oldPage = pageOf(kLongArt);
+  const std::string newPage = pageOf(kShortArt);
   const struct {
     const char* what;
     HeldAtWrite::When when;
     int signal;
+    const std::string& page;
   } cases[] = {
-      {"SIGKILL before the write", HeldAtWrite::When::kBefore, SIGKILL},
-      {"SIGKILL after the write", HeldAtWrite::When::kAfter, SIGKILL},
-      {"SIGTERM before the write", HeldAtWrite::When::kBefore, SIGTERM},
-      {"SIGINT after the write", HeldAtWrite::When::kAfter, SIGINT},
+      {"SIGKILL before the write", HeldAtWrite::When::kBefore, SIGKILL, oldPage},
+      {"SIGKILL after the write", HeldAtWrite::When::kAfter, SIGKILL, oldPage},
+      {"SIGTERM before the write", HeldAtWrite::When::kBefore, SIGTERM, newPage},
+      {"SIGINT after the write", HeldAtWrite::When::kAfter, SIGINT, newPage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,8 +251,82 @@ TEST(WholePages, AKillInTheMiddleOfAPageLeavesTheOldPage) {
     ASSERT_TRUE(run.held()) << "the page was never written";
     EXPECT_EQ(scratch.read("ART-P01.ANS"), oldPage) << "a reader meets the old page meanwhile";
     EXPECT_EQ(run.finish(c.signal), 128 + c.signal);
-    EXPECT_EQ(scratch.read("ART-P01.ANS"), oldPage);
+    EXPECT_EQ(scratch.read("ART-P01.ANS"), c.page);
     EXPECT_EQ(entries(), (std::vector<std::string>{"ART-P01.ANS", "art.ans"}));
+  }
+}
+
+// A run of one picture takes a signal that ends it between two of its files,
+// as a run of many does: the file being written when the signal comes takes
+// its place (another may begin while the thread that takes the signal wakes
+// up), and the run ends by the signal with each file whole. Ten pages of "A"
+// to "J" replace ten of "Z".
+TEST(WholePages, ASignalEndsARunOfOnePictureAfterTheFileBeingWritten) {
+  if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
+  const auto art = [](bool old) {
+    std::string bytes;
+    for (int page = 0; page < 10; ++page) {
+      for (int row = 0; row < 23; ++row) bytes += std::string(79, old ? 'Z' : 'A' + page) + "\r\n";
+    }
+    return bytes;
+  };
+  std::vector<std::string> names;
+  for (const char* extension : {".ANS", ".BBS"}) {
+    for (int page = 1; page <= 10; ++page) {
+      names.push_back("ART-P" + std::string(page < 10 ? "0" : "") + std::to_string(page) +
+                      extension);
+    }
+  }
+  // The files of a run with nothing in its way.
+  const auto filesOf = [&](bool old) {
+    ScratchDir scratch;
+    scratch.write("art.ans", art(old));
+    runPrepareProgram({"--bbs", "art.ans"});
+    std::vector<std::string> files;
+    for (const std::string& name : names) files.push_back(scratch.read(name));
+    return files;
+  };
+  const std::vector<std::string> oldFiles = filesOf(true);
+  const std::vector<std::string> newFiles = filesOf(false);
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::size_t heldAtWrite;  // counted from 1 in the order of the names
+    int signal;
+  } cases[] = {
+      {"the fourth page", {"art.ans"}, 4, SIGTERM},
+      {"the third display file", {"--bbs", "art.ans"}, 13, SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      scratch.write(names[index], oldFiles[index]);
+    }
+    scratch.write("art.ans", art(false));
+    std::size_t writes = 0;
+    HeldAtWrite run(
+        tavikPrepareBinary(), c.arguments, "output",
+        [&](int fd, const std::string& path) {
+          return isPageWrite(fd, path) && ++writes == c.heldAtWrite;
+        },
+        HeldAtWrite::When::kAfter);
+    ASSERT_TRUE(run.held()) << "the file was never written";
+    EXPECT_EQ(run.finish(c.signal), 128 + c.signal);
+    // The files in the order they are written: new ones up to the one held
+    // at, and maybe a few more, then old ones.
+    std::string order;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      const std::string file = scratch.read(names[index]);
+      order += file == newFiles[index] ? 'n' : file == oldFiles[index] ? 'o' : '?';
+    }
+    const std::size_t newOnes = order.find_first_not_of('n');
+    EXPECT_GE(newOnes, c.heldAtWrite) << order;
+    EXPECT_EQ(order.find_first_not_of('o', newOnes), std::string::npos) << order;
+    std::vector<std::string> all = names;
+    all.push_back("art.ans");
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(entries(), all);
   }
 }
 
