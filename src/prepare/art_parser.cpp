@@ -5,12 +5,14 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "prepare/characters.h"
 
 namespace tavik {
 
 namespace {
 
 constexpr std::int64_t kParameterCeiling = 0x7FFFFFFF;
+constexpr char32_t kByteOrderMark = 0xFEFF;
 
 bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool isIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
@@ -32,15 +34,23 @@ std::string byteName(unsigned char byte) {
 }  // namespace
 
 void ArtParser::read(std::string_view bytes) {
-  for (const char byte : bytes) readByte(static_cast<unsigned char>(byte));
+  if (bytes.empty()) return;
+  readByte(static_cast<unsigned char>(bytes[0]));
+  atStart_ = false;
+  for (const char byte : bytes.substr(1)) readByte(static_cast<unsigned char>(byte));
 }
 
 void ArtParser::finish() {
   if (state_ == State::kEscape) notActedOn("ESC at the end");
   if (state_ == State::kSequence) notActedOn("CSI without final");
+  if (decoder_.pending()) {
+    decoder_.reset();
+    ++losses_->brokenCharacters;
+    drawGlyph('?');
+  }
   state_ = State::kText;
-  losses_.cellsPastColumn79 = canvas_.cellsPastColumn79();
-  losses_.rowsPastLimit = canvas_.rowsPastLimit();
+  losses_->cellsPastColumn79 = canvas_->cellsPastColumn79();
+  losses_->rowsPastLimit = canvas_->rowsPastLimit();
 }
 
 void ArtParser::readByte(unsigned char byte) {
@@ -80,21 +90,25 @@ void ArtParser::readByte(unsigned char byte) {
 }
 
 void ArtParser::textByte(unsigned char byte) {
+  if (encoding_ == Encoding::kUtf8 && (byte >= 0x80 || decoder_.pending())) {
+    characterByte(byte);
+    return;
+  }
   switch (byte) {
     case kEscape:
       state_ = State::kEscape;
       return;
     case '\r':
-      canvas_.carriageReturn();
+      canvas_->carriageReturn();
       return;
     case '\n':
       if (fullRowOpen_) ++fullRows_.endedByLineFeed;
       otherAct();
-      canvas_.lineFeed();
+      canvas_->lineFeed();
       return;
     case '\t':
       otherAct();
-      canvas_.tab();
+      canvas_->tab();
       return;
     case 0x00:
       // Art saved by some editors holds NUL for a blank cell.
@@ -106,9 +120,35 @@ void ArtParser::textByte(unsigned char byte) {
   }
 }
 
+void ArtParser::characterByte(unsigned char byte) {
+  const bool begins = !decoder_.pending();
+  if (begins) characterAtStart_ = atStart_;
+  switch (decoder_.feed(byte)) {
+    case Utf8Decoder::Step::kMore:
+      return;
+    case Utf8Decoder::Step::kCharacter: {
+      // A byte-order mark that begins the data only says that it is UTF-8.
+      if (characterAtStart_ && decoder_.character() == kByteOrderMark) return;
+      const CharacterGlyph shown = glyphFor(decoder_.character());
+      if (shown.likeness == Likeness::kLookAlike) ++losses_->lookAlikeCharacters;
+      if (shown.likeness == Likeness::kNone) ++losses_->unknownCharacters;
+      drawGlyph(shown.glyph);
+      return;
+    }
+    case Utf8Decoder::Step::kInvalid:
+      // As terminals do: a "?" for the bytes that cannot stand there, and
+      // the byte that broke a character off read again, since it may begin
+      // the next one or be a control.
+      ++losses_->brokenCharacters;
+      drawGlyph('?');
+      if (!begins) textByte(byte);
+      return;
+  }
+}
+
 void ArtParser::drawGlyph(unsigned char glyph) {
-  const bool fullRow = canvas_.cursorColumn() == canvas_.width() && !canvas_.wrapPending();
-  canvas_.drawGlyph(glyph);
+  const bool fullRow = canvas_->cursorColumn() == canvas_->width() && !canvas_->wrapPending();
+  canvas_->drawGlyph(glyph);
   fullRowOpen_ = fullRow;
   if (fullRow) ++fullRows_.all;
 }
@@ -120,6 +160,7 @@ void ArtParser::startSequence() {
   parameterBytes_ = false;
   private_ = 0;
   intermediates_ = false;
+  broken_ = false;
   tooManyParameters_ = false;
 }
 
@@ -144,6 +185,12 @@ void ArtParser::sequenceByte(unsigned char byte) {
     }
     return;
   }
+  if (isParameterByte(byte)) {
+    // After an intermediate byte the sequence is broken; terminals drop it
+    // through its final byte.
+    broken_ = true;
+    return;
+  }
   if (isIntermediateByte(byte)) {
     intermediates_ = true;
     return;
@@ -161,8 +208,13 @@ void ArtParser::sequenceByte(unsigned char byte) {
 }
 
 void ArtParser::dispatch(unsigned char final) {
-  const bool mayEndAFullRow = final == 'm' || final == 'K';
+  const bool colors = final == 'm' || (final == 't' && isArtEditorColor(parameters_));
+  const bool mayEndAFullRow = colors || final == 'K';
   if (!mayEndAFullRow || intermediates_ || private_ != 0 || tooManyParameters_) otherAct();
+  if (broken_) {
+    notActedOn("CSI with a parameter byte after an intermediate byte");
+    return;
+  }
   if (intermediates_) {
     notActedOn("CSI with intermediate bytes");
     return;
@@ -182,28 +234,28 @@ void ArtParser::dispatch(unsigned char final) {
   switch (final) {
     case 'H':
     case 'f':
-      canvas_.moveTo(countOf(first), countOf(second));
+      canvas_->moveTo(countOf(first), countOf(second));
       return;
     case 'A':
-      canvas_.moveUp(countOf(first));
+      canvas_->moveUp(countOf(first));
       return;
     case 'B':
-      canvas_.moveDown(countOf(first));
+      canvas_->moveDown(countOf(first));
       return;
     case 'C':
-      canvas_.moveForward(countOf(first));
+      canvas_->moveForward(countOf(first));
       return;
     case 'D':
-      canvas_.moveBack(countOf(first));
+      canvas_->moveBack(countOf(first));
       return;
     case 'G':
-      canvas_.moveToColumn(countOf(first));
+      canvas_->moveToColumn(countOf(first));
       return;
     case 's':
-      canvas_.saveCursor();
+      canvas_->saveCursor();
       return;
     case 'u':
-      canvas_.restoreCursor();
+      canvas_->restoreCursor();
       return;
     case 'J':
     case 'K':
@@ -212,13 +264,17 @@ void ArtParser::dispatch(unsigned char final) {
         break;
       }
       if (final == 'J') {
-        canvas_.eraseInDisplay(static_cast<int>(mode));
+        canvas_->eraseInDisplay(static_cast<int>(mode));
       } else {
-        canvas_.eraseInLine(static_cast<int>(mode));
+        canvas_->eraseInLine(static_cast<int>(mode));
       }
       return;
     case 'm':
-      applyRendition(parameters_, canvas_.pen, losses_);
+      applyRendition(parameters_, canvas_->pen, *losses_);
+      return;
+    case 't':
+      if (!colors) break;
+      applyArtEditorColor(parameters_, canvas_->pen, *losses_);
       return;
     default:
       break;

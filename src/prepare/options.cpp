@@ -37,6 +37,11 @@ const std::string_view kHelp =
     "  --wrap=immediate       always at once (--wrap=dos is another name for it)\n"
     "  --wrap=deferred        the move waits for the next glyph, as terminal emulators\n"
     "                         do\n"
+    "  --encoding=auto        read a picture as UTF-8 when its data is valid UTF-8 that\n"
+    "                         holds a character past ASCII, as code page 437 otherwise\n"
+    "                         (the default)\n"
+    "  --encoding=cp437       always as code page 437, a glyph each byte\n"
+    "  --encoding=utf-8       always as UTF-8\n"
     "  -h, --help             show this text and exit\n"
     "  --version              show the version and exit\n"
     "\n"
@@ -139,6 +144,14 @@ std::optional<std::string> readOptions(const std::vector<std::string>& arguments
       options.wrap = WrapChoice::kDeferred;
     } else if (argument.starts_with("--wrap")) {
       return "--wrap takes auto, immediate, dos or deferred: " + quoted(argument);
+    } else if (argument == "--encoding=auto") {
+      options.encoding = EncodingChoice::kAuto;
+    } else if (argument == "--encoding=cp437") {
+      options.encoding = EncodingChoice::kCp437;
+    } else if (argument == "--encoding=utf-8") {
+      options.encoding = EncodingChoice::kUtf8;
+    } else if (argument.starts_with("--encoding")) {
+      return "--encoding takes auto, cp437 or utf-8: " + quoted(argument);
     } else if (valueOf(arguments, index, "--jobs", "-j", value, missing)) {
       const std::string text = value.value_or("");
       const bool digits =

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -90,7 +91,8 @@ PictureFile::PictureFile(const std::string& path)
   }
   identity_ = identityOf(status);
   const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (!S_ISREG(status.st_mode) || size < kSauceSize) return;
+  regular_ = S_ISREG(status.st_mode);
+  if (!regular_ || size < kSauceSize) return;
   left_ = size;
   const std::string tail = readAt(descriptor_, size - kSauceSize, kSauceSize);
   if (!readSauce(tail, sauce_)) return;
@@ -119,6 +121,7 @@ std::string_view PictureFile::nextBlock() {
   if (got < 0) fail();
   std::string_view block(buffer_.data(), static_cast<std::size_t>(got));
   left_ -= block.size();
+  offset_ += block.size();
   if (block.empty()) left_ = 0;
   const std::size_t end = block.find(kEndOfData);
   if (end != std::string_view::npos) {
@@ -126,6 +129,23 @@ std::string_view PictureFile::nextBlock() {
     block = block.substr(0, end);
   }
   return block;
+}
+
+bool PictureFile::readAhead(std::uint64_t most, const std::function<bool(std::string_view)>& take) {
+  if (!regular_) return false;
+  std::string ahead;
+  for (std::uint64_t at = offset_, left = std::min(most, left_); left > 0;) {
+    ahead = readAt(descriptor_, at,
+                   static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlockSize)));
+    const std::size_t end = ahead.find(kEndOfData);
+    if (!take(std::string_view(ahead).substr(0, end)) || ahead.empty() ||
+        end != std::string::npos) {
+      break;
+    }
+    at += ahead.size();
+    left -= ahead.size();
+  }
+  return true;
 }
 
 void writeWholeFile(const std::string& path, std::string_view bytes, const FileIdentity* picture) {

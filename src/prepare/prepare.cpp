@@ -260,6 +260,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     }
   }
   const PictureSettings settings{.wrap = options.wrap,
+                                 .encoding = options.encoding,
                                  .displayFiles = options.displayFiles,
                                  .quiet = options.quiet,
                                  .limits = {}};

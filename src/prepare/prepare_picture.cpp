@@ -134,7 +134,13 @@ PictureOutcome preparePicture(const Picture& picture, const std::string& runDire
                       (picture.directory.empty() ? "." : shownName(picture.directory)));
   }
   try {
-    const Rendering rendering = renderPicture(picture.path, settings.wrap, settings.limits);
+    const Rendering rendering =
+        renderPicture(picture.path, settings.wrap, settings.limits, settings.encoding);
+    if (rendering.readAsUtf8) {
+      messages.warn(picture.path,
+                    "read as UTF-8, since its data is valid UTF-8 with characters past ASCII "
+                    "(--encoding=cp437 reads each byte as a glyph)");
+    }
     if (rendering.madeOnATerminal) {
       messages.warn(picture.path,
                     std::to_string(rendering.fullRows.endedByLineFeed) + " of its " +

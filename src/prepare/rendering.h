@@ -24,6 +24,10 @@ struct ReadLimits {
 // rows call for.
 enum class WrapChoice { kAuto, kImmediate, kDeferred };
 
+// How a picture's bytes are read: one of the two encodings, or UTF-8 where
+// the data is UTF-8 text (Utf8Check) and code page 437 otherwise.
+enum class EncodingChoice { kAuto, kCp437, kUtf8 };
+
 // A picture as rendered, and what its pages cannot keep of it.
 struct Rendering {
   Canvas canvas;
@@ -33,6 +37,8 @@ struct Rendering {
   FullRows fullRows;
   // Whether kAuto took the deferred wrap.
   bool madeOnATerminal = false;
+  // Whether EncodingChoice::kAuto read the data as UTF-8.
+  bool readAsUtf8 = false;
   // The file the picture was read from, which none of its pages may be.
   FileIdentity picture;
 };
@@ -43,9 +49,12 @@ bool looksMadeOnATerminal(const FullRows& rows);
 
 // Renders the data of the picture at `path` on a canvas of its SAUCE width (80
 // when it gives none), as far as `limits` let it read; where it stopped joins
-// the losses. kAuto renders with both wraps at once (a pipe cannot be read
-// twice) and keeps the deferred rendering where looksMadeOnATerminal.
-// Throws FileFailure when the picture cannot be read.
-Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits = {});
+// the losses. WrapChoice::kAuto renders with both wraps at once (a pipe
+// cannot be read twice) and keeps the deferred rendering where
+// looksMadeOnATerminal. EncodingChoice::kAuto reads the data as UTF-8 when
+// all that `limits` let it read is UTF-8 text. Throws FileFailure when the
+// picture cannot be read.
+Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimits& limits = {},
+                        EncodingChoice encoding = EncodingChoice::kAuto);
 
 }  // namespace tavik

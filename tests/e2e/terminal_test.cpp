@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/cp437.h"
+#include "common/cp437.h"
 #include "app/run.h"
 #include "services/console.h"
 #include "services/text_files.h"
