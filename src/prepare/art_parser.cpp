@@ -130,9 +130,14 @@ void ArtParser::characterByte(unsigned char byte) {
       // A byte-order mark that begins the data only says that it is UTF-8.
       if (characterAtStart_ && decoder_.character() == kByteOrderMark) return;
       const CharacterGlyph shown = glyphFor(decoder_.character());
+      if (shown.cells == 0) {
+        ++losses_->zeroWidthCharacters;
+        return;
+      }
       if (shown.likeness == Likeness::kLookAlike) ++losses_->lookAlikeCharacters;
       if (shown.likeness == Likeness::kNone) ++losses_->unknownCharacters;
       drawGlyph(shown.glyph);
+      if (shown.cells == 2) drawGlyph(' ');
       return;
     }
     case Utf8Decoder::Step::kInvalid:

@@ -26,11 +26,18 @@ constexpr char32_t codePointOf(std::string_view utf8) {
   return 0;
 }
 
+// The code points of code page 437's glyphs, by byte.
+constexpr auto kCodePoints = [] {
+  std::array<char32_t, 256> codePoints{};
+  for (int byte = 0; byte < 256; ++byte) codePoints[byte] = codePointOf(kCp437Glyphs[byte]);
+  return codePoints;
+}();
+
 // The byte of code page 437 whose glyph is `character`, which it has.
 constexpr unsigned char ownGlyph(char32_t character) {
   if (character < 0x80) return static_cast<unsigned char>(character);
   for (int byte = 1; byte < 256; ++byte) {
-    if (codePointOf(kCp437Glyphs[byte]) == character) return static_cast<unsigned char>(byte);
+    if (kCodePoints[byte] == character) return static_cast<unsigned char>(byte);
   }
   throw "not a glyph of code page 437";  // in a constant expression: the build fails
 }
@@ -86,11 +93,18 @@ constexpr Alike kAlike[] = {
     // block: a medium shade mixes their two colours alike.
     {0x259A, 0x259A, U'▒'},
     {0x259E, 0x259E, U'▒'},
-    // Spaces of other widths, and the blank of braille.
+    // The triangles of a quarter and of three quarters of the cell, as the
+    // blank and the full block that the other mosaics take by the same rule.
+    {0x1FB68, 0x1FB6B, U'█'},
+    {0x1FB6C, 0x1FB6F, U' '},
+    // Spaces of other widths.
     {0x2000, 0x200A, U' '},
     {0x202F, 0x202F, U' '},
     {0x205F, 0x205F, U' '},
-    {0x2800, 0x2800, U' '},
+    {0x3000, 0x3000, U' '},
+    // Scan lines, as the line across the middle or the low line.
+    {0x23BA, 0x23BC, U'─'},
+    {0x23BD, 0x23BD, U'_'},
     // Dashes, hyphens and minus signs; quotation marks, primes and angle quotes.
     {0x00AD, 0x00AD, U'-'},
     {0x2010, 0x2015, U'-'},
@@ -103,6 +117,14 @@ constexpr Alike kAlike[] = {
     {0x2039, 0x2039, U'<'},
     {0x203A, 0x203A, U'>'},
     // Marks and signs.
+    {0x02BB, 0x02BC, U'\''},
+    {0x02C6, 0x02C6, U'^'},
+    {0x02D9, 0x02D9, U'·'},
+    {0x02DA, 0x02DA, U'°'},
+    {0x02DB, 0x02DB, U','},
+    {0x02DC, 0x02DC, U'~'},
+    {0x02DD, 0x02DD, U'"'},
+    {0x30FB, 0x30FB, U'·'},
     {0x00A6, 0x00A6, U'|'},
     {0x00A8, 0x00A8, U'"'},
     {0x00AF, 0x00AF, U'-'},
@@ -282,22 +304,54 @@ constexpr Diagonal kDiagonals[] = {
     {0x1FB67, kUpperRight, kUpperMiddleLeft, kLowerMiddleRight},
 };
 
-// Counted at the centres of 24 by 24 squares of each quarter.
+// Counted at the centres of 12 by 12 squares of each quarter; a centre on
+// the edge counts half.
 constexpr Quarters diagonalQuarters(const Diagonal& diagonal) {
   const auto side = [&](Point point) {
     return (diagonal.to.x - diagonal.from.x) * (point.y - diagonal.from.y) -
            (diagonal.to.y - diagonal.from.y) * (point.x - diagonal.from.x);
   };
   const bool cornerSide = side(diagonal.corner) > 0;
-  Quarters quarters{};
-  for (int y = 1; y < 96; y += 2) {
-    for (int x = 1; x < 96; x += 2) {
+  Quarters halves{};
+  for (int y = 2; y < 96; y += 4) {
+    for (int x = 2; x < 96; x += 4) {
       const int on = side({x, y});
-      if (on != 0 && (on > 0) == cornerSide) ++quarters[(y > 48 ? 2 : 0) + (x > 48 ? 1 : 0)];
+      halves[(y > 48 ? 2 : 0) + (x > 48 ? 1 : 0)] += on == 0 ? 1 : (on > 0) == cornerSide ? 2 : 0;
     }
   }
-  for (int& quarter : quarters) quarter = (quarter + 6) / 12;
+  Quarters quarters{};
+  for (int quarter = 0; quarter < 4; ++quarter) quarters[quarter] = (halves[quarter] + 3) / 6;
   return quarters;
+}
+
+struct Range {
+  char32_t first, last;
+};
+
+// The characters that terminals draw two cells wide: the scripts and signs of
+// East Asia, their fullwidth forms, and the blocks of emoji.
+constexpr Range kWide[] = {
+    {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+    {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+};
+// The characters that take no cell of their own: combining marks, the
+// joiners and marks of direction, the variation selectors.
+constexpr Range kZeroWidth[] = {
+    {0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x2060, 0x2064},
+    {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xE0100, 0xE01EF},
+};
+
+template <std::size_t kSize>
+constexpr bool within(const Range (&ranges)[kSize], char32_t character) {
+  return std::any_of(std::begin(ranges), std::end(ranges), [character](const Range& range) {
+    return character >= range.first && character <= range.last;
+  });
+}
+
+// The cells a terminal gives `character`.
+constexpr int cellsOf(char32_t character) {
+  return within(kZeroWidth, character) ? 0 : within(kWide, character) ? 2 : 1;
 }
 
 struct Entry {
@@ -308,23 +362,39 @@ struct Entry {
 // Every character past ASCII that is shown by a glyph other than "?", in the
 // order of the characters. Where two sources give a character, the first
 // holds: code page 437's own glyphs, then kAlike, the letters, the mosaics.
-constexpr std::size_t kMostEntries = 1024;
+constexpr std::size_t kMostEntries = 2048;
 struct Table {
   std::array<Entry, kMostEntries> entries{};
   std::size_t size = 0;
 
   constexpr void add(char32_t character, unsigned char glyph, Likeness likeness) {
-    for (std::size_t at = 0; at < size; ++at) {
-      if (entries[at].character == character) return;
+    entries[size++] = {character, {glyph, likeness, cellsOf(character)}};
+  }
+  // Sorts the entries by character, keeping the first added of each.
+  constexpr void sort() {
+    std::array<std::size_t, kMostEntries> order{};
+    for (std::size_t at = 0; at < size; ++at) order[at] = at;
+    const auto first = order.begin(), last = order.begin() + static_cast<std::ptrdiff_t>(size);
+    std::sort(first, last, [this](std::size_t a, std::size_t b) {
+      return entries[a].character != entries[b].character
+                 ? entries[a].character < entries[b].character
+                 : a < b;
+    });
+    std::array<Entry, kMostEntries> sorted{};
+    std::size_t kept = 0;
+    for (auto at = first; at != last; ++at) {
+      if (kept > 0 && sorted[kept - 1].character == entries[*at].character) continue;
+      sorted[kept++] = entries[*at];
     }
-    entries[size++] = {character, {glyph, likeness}};
+    entries = sorted;
+    size = kept;
   }
 };
 
 constexpr Table makeTable() {
   Table table;
   for (int byte = 1; byte < 256; ++byte) {
-    const char32_t character = codePointOf(kCp437Glyphs[byte]);
+    const char32_t character = kCodePoints[byte];
     if (character >= 0x80) table.add(character, static_cast<unsigned char>(byte), Likeness::kOwn);
   }
   for (const Alike& alike : kAlike) {
@@ -379,8 +449,18 @@ constexpr Table makeTable() {
     mosaic(0x1FB82 + static_cast<char32_t>(at), bandQuarters((1u << eighths) - 1, 0));
     mosaic(0x1FB87 + static_cast<char32_t>(at), bandQuarters(0, 0xFFu << (8 - eighths) & 0xFFu));
   }
-  std::sort(table.entries.begin(), table.entries.begin() + static_cast<std::ptrdiff_t>(table.size),
-            [](const Entry& a, const Entry& b) { return a.character < b.character; });
+  // Braille patterns by how many of their eight dots they raise: specks as
+  // a middle dot, more as the light and the medium shade.
+  for (unsigned dots = 0; dots < 256; ++dots) {
+    const int raised = std::popcount(dots);
+    const unsigned char glyph = raised == 0 ? ' ' : raised <= 2 ? 250 : raised <= 5 ? 176 : 177;
+    table.add(0x2800 + dots, glyph, Likeness::kLookAlike);
+  }
+  // The fullwidth forms of ASCII as ASCII.
+  for (char32_t character = 0xFF01; character <= 0xFF5E; ++character) {
+    table.add(character, static_cast<unsigned char>(character - 0xFEE0), Likeness::kLookAlike);
+  }
+  table.sort();
   return table;
 }
 
@@ -395,7 +475,7 @@ CharacterGlyph glyphFor(char32_t character) {
       kTable.entries.begin(), end, character,
       [](const Entry& entry, char32_t wanted) { return entry.character < wanted; });
   if (found != end && found->character == character) return found->shown;
-  return {'?', Likeness::kNone};
+  return {'?', Likeness::kNone, cellsOf(character)};
 }
 
 }  // namespace tavik

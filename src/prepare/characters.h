@@ -9,9 +9,14 @@ enum class Likeness {
   kNone,       // it lacks it, and nothing looks alike: "?"
 };
 
+// A character drawn in `cells` cells, as terminals give it: 1 for most, 2 for
+// the wide ones of East Asian scripts and for emoji, which are drawn as the
+// glyph and a blank after it, and 0 for marks that combine with the character
+// before and for the joiners, which are drawn as nothing.
 struct CharacterGlyph {
   unsigned char glyph;
   Likeness likeness;
+  int cells = 1;
   friend bool operator==(const CharacterGlyph&, const CharacterGlyph&) = default;
 };
 

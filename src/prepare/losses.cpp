@@ -90,6 +90,10 @@ std::string lossesText(const Losses& losses) {
     }
     part(drawn);
   }
+  if (losses.zeroWidthCharacters != 0) {
+    part("dropped " + counted(losses.zeroWidthCharacters, "character") +
+         (losses.zeroWidthCharacters == 1 ? " that takes" : " that take") + " no cell");
+  }
   if (losses.brokenCharacters != 0) {
     part("drew ? in " + counted(losses.brokenCharacters, "place") +
          " where the bytes are not UTF-8");

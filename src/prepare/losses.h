@@ -22,10 +22,11 @@ struct Losses {
   // look-alikes (actedOnGlyphs), by the glyph drawn.
   std::map<unsigned char, std::int64_t> lookAlikes;
   // Characters of UTF-8 that code page 437 lacks, drawn as look-alikes or as
-  // "?"; and the bytes that break UTF-8, each run of them that cannot begin
-  // or end a character drawn as one "?".
+  // "?"; those that take no cell, not drawn; and the bytes that break UTF-8,
+  // each run of them that cannot begin or end a character drawn as one "?".
   std::int64_t lookAlikeCharacters = 0;
   std::int64_t unknownCharacters = 0;
+  std::int64_t zeroWidthCharacters = 0;
   std::int64_t brokenCharacters = 0;
   // Where reading stopped before the end of the data: the bytes read, and of
   // them the last ones that changed nothing (0 when the most that is read of
@@ -36,8 +37,8 @@ struct Losses {
   bool any() const {
     return cellsPastColumn79 != 0 || rowsPastLimit != 0 || !notActedOn.empty() ||
            approximatedForegrounds != 0 || approximatedBackgrounds != 0 || !lookAlikes.empty() ||
-           lookAlikeCharacters != 0 || unknownCharacters != 0 || brokenCharacters != 0 ||
-           stoppedAfter != 0;
+           lookAlikeCharacters != 0 || unknownCharacters != 0 || zeroWidthCharacters != 0 ||
+           brokenCharacters != 0 || stoppedAfter != 0;
   }
 };
 
@@ -48,9 +49,10 @@ std::string counted(std::int64_t count, std::string_view noun);
 // are none. For example "dropped 12 cells with content past column 79; did not
 // act on CSI h (1), SGR 4 (30); took 365 extended colours to the nearest PC
 // colour (298 foreground, 67 background); drew 40 characters that code page
-// 437 lacks as look-alikes and 2 as ?; drew ? in 1 place where the bytes
-// are not UTF-8; wrote 3 glyphs of BEL and BS as their look-alikes 249 and 219; stopped
-// reading after 67960832 bytes, the last 67108864 of which changed nothing".
+// 437 lacks as look-alikes and 2 as ?; dropped 1 character that takes no
+// cell; drew ? in 1 place where the bytes are not UTF-8; wrote 3 glyphs of BEL and BS as their
+// look-alikes 249 and 219; stopped reading after 67960832 bytes, the last 67108864 of which changed
+// nothing".
 std::string lossesText(const Losses& losses);
 
 }  // namespace tavik

@@ -12,6 +12,7 @@ void ScreenModel::reset() {
   cursor = Cursor{};
   pen = Pen{};
   lineEnds = LineEndLayout{};
+  utf8Text = false;
 }
 
 void ScreenModel::putGlyph(unsigned char glyph) {
