@@ -81,7 +81,7 @@ std::string lossesText(const Losses& losses) {
         losses.lookAlikeCharacters != 0 ? losses.lookAlikeCharacters : losses.unknownCharacters;
     std::string drawn = "drew " + counted(first, "character") + " that code page 437 lacks as ";
     if (losses.lookAlikeCharacters != 0) {
-      drawn += "look-alikes";
+      drawn += losses.lookAlikeCharacters == 1 ? "a look-alike" : "look-alikes";
       if (losses.unknownCharacters != 0) {
         drawn += " and " + std::to_string(losses.unknownCharacters) + " as ?";
       }

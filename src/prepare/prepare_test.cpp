@@ -45,6 +45,8 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{"-x", "art.ans"}, "unknown option '-x'"},
       {{"--wrap=unix", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap=unix'"},
       {{"--wrap", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap'"},
+      {{"--encoding=utf8", "art.ans"}, "--encoding takes auto, cp437 or utf-8: '--encoding=utf8'"},
+      {{"--encoding", "art.ans"}, "--encoding takes auto, cp437 or utf-8: '--encoding'"},
       {{"a.ans", "dir", "more"}, "too many arguments: 'more' (-t DIRECTORY takes several sources)"},
       {{"a.ans", ""}, "an empty DIRECTORY: give '.' for the current directory"},
       {{"-t", "", "a.ans"}, "an empty DIRECTORY: give '.' for the current directory"},

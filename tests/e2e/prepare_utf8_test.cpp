@@ -171,5 +171,57 @@ TEST(PrepareUtf8Art, DisplayFilesShowWhatAUtf8TerminalShowsOfTheArt) {
   }
 }
 
+const char* const kReadAsUtf8 =
+    ": read as UTF-8, since its data is valid UTF-8 with characters past ASCII "
+    "(--encoding=cp437 reads each byte as a glyph)\n";
+
+TEST(PrepareUtf8Art, GlyphsATerminalActsOnArriveAsLookAlikesThatTavikConverts) {
+  ScratchDir scratch;
+  // The forms of BEL, BS, TAB, LF, CR, 0x1A and ESC, and text after them.
+  scratch.write("art.ans",
+                "\xe2\x80\xa2\xe2\x97\x98\xe2\x97\x8b\xe2\x97\x99\xe2\x99\xaa\xe2\x86\x92"
+                "\xe2\x86\x90[2J!\r\n");
+  const ProgramResult prepared = runPrepareProgram({"--bbs", "art.ans"});
+  ASSERT_EQ(prepared.status, 0) << prepared.errors;
+  EXPECT_EQ(prepared.output, "ART-P01.BBS\n");
+  EXPECT_EQ(prepared.errors,
+            std::string("tavik-prepare: art.ans") + kReadAsUtf8 +
+                "tavik-prepare: art.ans: wrote 7 glyphs of BEL, BS, TAB, LF, CR, 0x1A and ESC as "
+                "their look-alikes 249, 219, 111, 219, 14, 62 and 60\n");
+  EXPECT_EQ(fileBytes("ART-P01.BBS"), "@X07\xf9\xdbo\xdb\x0e><[2J!\r\n");
+}
+
+TEST(PrepareUtf8Art, DataThatIsNotUtf8IsCodePage437UnlessToldOtherwise) {
+  ScratchDir scratch;
+  // A box of UTF-8, then a block of code page 437.
+  scratch.write("art.ans", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \xdb\r\n");
+  scratch.write("box.ans", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+    std::string firstRow;  // the glyphs of the page's first line
+  } cases[] = {
+      {{"art.ans"}, "", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \xdb"},
+      {{"--encoding=cp437", "art.ans"}, "", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \xdb"},
+      {{"--encoding=utf-8", "art.ans"},
+       "tavik-prepare: art.ans: drew ? in 1 place where the bytes are not UTF-8\n",
+       "\xc9\xcd\xbb ?"},
+      {{"box.ans"}, std::string("tavik-prepare: box.ans") + kReadAsUtf8, "\xc9\xcd\xbb"},
+      {{"-q", "box.ans"}, "", "\xc9\xcd\xbb"},
+      {{"--encoding=utf-8", "box.ans"}, "", "\xc9\xcd\xbb"},
+      {{"--encoding=cp437", "box.ans"}, "", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProgramResult prepared = runPrepareProgram(c.arguments);
+    EXPECT_EQ(prepared.status, 0);
+    EXPECT_EQ(prepared.errors, c.errors);
+    ASSERT_EQ(linesOf(prepared.output).size(), 1u);
+    const std::string lead = "\033[1;1H\033[0;37;40m";
+    const std::string page = fileBytes(linesOf(prepared.output)[0]);
+    EXPECT_EQ(page.substr(lead.size(), c.firstRow.size()), c.firstRow);
+  }
+}
+
 }  // namespace
 }  // namespace tavik
