@@ -11,6 +11,11 @@ using namespace std::string_literals;
 
 TEST(Utf8Check, TextIsValidUtf8WithACharacterPastAscii) {
   const std::string ascii(40, 'x');
+  std::string blocks, sextants;
+  for (int count = 0; count < 20; ++count) {
+    blocks += "\xe2\x96\x80";
+    sextants += "\xf0\x9f\xac\x82";
+  }
   const struct {
     const char* name;
     std::string data;
@@ -22,6 +27,8 @@ TEST(Utf8Check, TextIsValidUtf8WithACharacterPastAscii) {
       {"blocks of three bytes", "\xe2\x96\x80\xe2\x96\x84", true},
       {"a character of four bytes", "\xf0\x9f\xac\x82", true},
       {"past ascii after many ascii bytes", ascii + "\xe2\x94\x80" + ascii, true},
+      {"characters back to back", blocks + "\xc3\xa9" + sextants, true},
+      {"broken far into characters", blocks + "\xe2\x96" + ascii, false},
       {"a byte-order mark alone", "\xef\xbb\xbf", true},
       {"a byte-order mark before ascii", "\xef\xbb\xbfhi", true},
       {"code page 437 blocks", "\xdb\xdb\xb0\xb1", false},

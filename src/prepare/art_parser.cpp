@@ -34,10 +34,25 @@ std::string byteName(unsigned char byte) {
 }  // namespace
 
 void ArtParser::read(std::string_view bytes) {
-  if (bytes.empty()) return;
-  readByte(static_cast<unsigned char>(bytes[0]));
-  atStart_ = false;
-  for (const char byte : bytes.substr(1)) readByte(static_cast<unsigned char>(byte));
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = at + bytes.size();
+  while (at < end) {
+    // A character of UTF-8 that lies whole in the block, as nearly all do,
+    // is decoded at once; any other, a byte at a time, to the same end.
+    if (*at >= 0x80 && encoding_ == Encoding::kUtf8 && state_ == State::kText &&
+        !decoder_.pending() && end - at >= 4) {
+      char32_t character = 0;
+      if (const int length = wholeUtf8Character(at, character); length > 0) {
+        characterAtStart_ = atStart_;
+        atStart_ = false;
+        drawCharacter(character);
+        at += length;
+        continue;
+      }
+    }
+    readByte(*at++);
+    atStart_ = false;
+  }
 }
 
 void ArtParser::finish() {
@@ -126,20 +141,9 @@ void ArtParser::characterByte(unsigned char byte) {
   switch (decoder_.feed(byte)) {
     case Utf8Decoder::Step::kMore:
       return;
-    case Utf8Decoder::Step::kCharacter: {
-      // A byte-order mark that begins the data only says that it is UTF-8.
-      if (characterAtStart_ && decoder_.character() == kByteOrderMark) return;
-      const CharacterGlyph shown = glyphFor(decoder_.character());
-      if (shown.cells == 0) {
-        ++losses_->zeroWidthCharacters;
-        return;
-      }
-      if (shown.likeness == Likeness::kLookAlike) ++losses_->lookAlikeCharacters;
-      if (shown.likeness == Likeness::kNone) ++losses_->unknownCharacters;
-      drawGlyph(shown.glyph);
-      if (shown.cells == 2) drawGlyph(' ');
+    case Utf8Decoder::Step::kCharacter:
+      drawCharacter(decoder_.character());
       return;
-    }
     case Utf8Decoder::Step::kInvalid:
       // As terminals do: a "?" for the bytes that cannot stand there, and
       // the byte that broke a character off read again, since it may begin
@@ -149,6 +153,20 @@ void ArtParser::characterByte(unsigned char byte) {
       if (!begins) textByte(byte);
       return;
   }
+}
+
+void ArtParser::drawCharacter(char32_t character) {
+  // A byte-order mark that begins the data only says that it is UTF-8.
+  if (characterAtStart_ && character == kByteOrderMark) return;
+  const CharacterGlyph shown = glyphFor(character);
+  if (shown.cells == 0) {
+    ++losses_->zeroWidthCharacters;
+    return;
+  }
+  if (shown.likeness == Likeness::kLookAlike) ++losses_->lookAlikeCharacters;
+  if (shown.likeness == Likeness::kNone) ++losses_->unknownCharacters;
+  drawGlyph(shown.glyph);
+  if (shown.cells == 2) drawGlyph(' ');
 }
 
 void ArtParser::drawGlyph(unsigned char glyph) {

@@ -68,6 +68,8 @@ class ArtParser {
   void textByte(unsigned char byte);
   // A byte of a glyph past ASCII, or one that follows a character begun.
   void characterByte(unsigned char byte);
+  // Draws a character of UTF-8 as the glyph that shows it, in its cells.
+  void drawCharacter(char32_t character);
   // Draws a glyph on the canvas and counts the full row it ends.
   void drawGlyph(unsigned char glyph);
   void sequenceByte(unsigned char byte);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cstdint>
-#include <cstdlib>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "common/cp437.h"
 #include "common/pc_text.h"
@@ -29,17 +31,17 @@ constexpr char32_t codePointOf(std::string_view utf8) {
 // The code points of code page 437's glyphs, by byte.
 constexpr auto kCodePoints = [] {
   std::array<char32_t, 256> codePoints{};
-  for (int byte = 0; byte < 256; ++byte) codePoints[byte] = codePointOf(kCp437Glyphs[byte]);
+  for (std::size_t byte = 0; byte < 256; ++byte) codePoints[byte] = codePointOf(kCp437Glyphs[byte]);
   return codePoints;
 }();
 
 // The byte of code page 437 whose glyph is `character`, which it has.
 constexpr unsigned char ownGlyph(char32_t character) {
   if (character < 0x80) return static_cast<unsigned char>(character);
-  for (int byte = 1; byte < 256; ++byte) {
+  for (std::size_t byte = 1; byte < 256; ++byte) {
     if (kCodePoints[byte] == character) return static_cast<unsigned char>(byte);
   }
-  throw "not a glyph of code page 437";  // in a constant expression: the build fails
+  throw std::logic_error("a look-alike that is not a glyph of code page 437");
 }
 
 // Characters that code page 437 lacks, from `first` to `last`, each shown as
@@ -197,13 +199,16 @@ constexpr int filled(const Quarters& quarters) {
 // The glyph whose cell differs from `quarters` in the least area; of those
 // that tie, the one nearest in how much it fills, then the first.
 constexpr unsigned char nearestFilledGlyph(const Quarters& quarters) {
-  int best = 0, bestArea = 0, bestFill = 0;
-  for (int at = 0; at < static_cast<int>(std::size(kFilledGlyphs)); ++at) {
+  const auto distance = [](int a, int b) { return a > b ? a - b : b - a; };
+  std::size_t best = 0;
+  int bestArea = 0, bestFill = 0;
+  for (std::size_t at = 0; at < std::size(kFilledGlyphs); ++at) {
     const Quarters& shown = kFilledGlyphs[at].quarters;
     int area = 0;
-    for (int quarter = 0; quarter < 4; ++quarter)
-      area += std::abs(quarters[quarter] - shown[quarter]);
-    const int fill = std::abs(filled(quarters) - filled(shown));
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+      area += distance(quarters[quarter], shown[quarter]);
+    }
+    const int fill = distance(filled(quarters), filled(shown));
     if (at == 0 || area < bestArea || (area == bestArea && fill < bestFill)) {
       best = at;
       bestArea = area;
@@ -316,11 +321,14 @@ constexpr Quarters diagonalQuarters(const Diagonal& diagonal) {
   for (int y = 2; y < 96; y += 4) {
     for (int x = 2; x < 96; x += 4) {
       const int on = side({x, y});
-      halves[(y > 48 ? 2 : 0) + (x > 48 ? 1 : 0)] += on == 0 ? 1 : (on > 0) == cornerSide ? 2 : 0;
+      halves[(y > 48 ? 2u : 0u) + (x > 48 ? 1u : 0u)] += on == 0                  ? 1
+                                                         : (on > 0) == cornerSide ? 2
+                                                                                  : 0;
     }
   }
   Quarters quarters{};
-  for (int quarter = 0; quarter < 4; ++quarter) quarters[quarter] = (halves[quarter] + 3) / 6;
+  for (std::size_t quarter = 0; quarter < 4; ++quarter)
+    quarters[quarter] = (halves[quarter] + 3) / 6;
   return quarters;
 }
 
@@ -354,46 +362,49 @@ constexpr int cellsOf(char32_t character) {
   return within(kZeroWidth, character) ? 0 : within(kWide, character) ? 2 : 1;
 }
 
-struct Entry {
-  char32_t character;
-  CharacterGlyph shown;
-};
+// The glyphs of the characters below U+20000 past ASCII, looked up in one
+// step, by pages of 256: a page that holds only characters shown as "?" is
+// left out. Where two sources give a character, the first holds: code page
+// 437's own glyphs, then kAlike, the letters, the mosaics.
+class Glyphs {
+ public:
+  static constexpr char32_t kEnd = 0x20000;
 
-// Every character past ASCII that is shown by a glyph other than "?", in the
-// order of the characters. Where two sources give a character, the first
-// holds: code page 437's own glyphs, then kAlike, the letters, the mosaics.
-constexpr std::size_t kMostEntries = 2048;
-struct Table {
-  std::array<Entry, kMostEntries> entries{};
-  std::size_t size = 0;
-
-  constexpr void add(char32_t character, unsigned char glyph, Likeness likeness) {
-    entries[size++] = {character, {glyph, likeness, cellsOf(character)}};
-  }
-  // Sorts the entries by character, keeping the first added of each.
-  constexpr void sort() {
-    std::array<std::size_t, kMostEntries> order{};
-    for (std::size_t at = 0; at < size; ++at) order[at] = at;
-    const auto first = order.begin(), last = order.begin() + static_cast<std::ptrdiff_t>(size);
-    std::sort(first, last, [this](std::size_t a, std::size_t b) {
-      return entries[a].character != entries[b].character
-                 ? entries[a].character < entries[b].character
-                 : a < b;
-    });
-    std::array<Entry, kMostEntries> sorted{};
-    std::size_t kept = 0;
-    for (auto at = first; at != last; ++at) {
-      if (kept > 0 && sorted[kept - 1].character == entries[*at].character) continue;
-      sorted[kept++] = entries[*at];
+  void add(char32_t character, unsigned char glyph, Likeness likeness) {
+    if (character >= kEnd) throw std::logic_error("a look-alike past the pages");
+    std::uint8_t& index = pageOf_[character >> 8];
+    if (index == 0) {
+      Page& page = pages_.emplace_back();
+      for (char32_t at = 0; at < 256; ++at) {
+        const char32_t onPage = (character & ~char32_t{0xFF}) | at;
+        page.shown[at] = {'?', Likeness::kNone, cellsOf(onPage)};
+      }
+      index = static_cast<std::uint8_t>(pages_.size());
     }
-    entries = sorted;
-    size = kept;
+    Page& page = pages_[index - 1u];
+    const std::size_t at = character & 0xFFu;
+    if (page.given[at]) return;
+    page.given[at] = true;
+    page.shown[at] = {glyph, likeness, cellsOf(character)};
   }
+  CharacterGlyph of(char32_t character) const {
+    const std::uint8_t index = character < kEnd ? pageOf_[character >> 8] : 0;
+    if (index == 0) return {'?', Likeness::kNone, cellsOf(character)};
+    return pages_[index - 1u].shown[character & 0xFFu];
+  }
+
+ private:
+  struct Page {
+    std::array<CharacterGlyph, 256> shown;
+    std::bitset<256> given;
+  };
+  std::array<std::uint8_t, kEnd / 256> pageOf_{};  // 0: none, else the page's index + 1
+  std::vector<Page> pages_;
 };
 
-constexpr Table makeTable() {
-  Table table;
-  for (int byte = 1; byte < 256; ++byte) {
+Glyphs makeGlyphs() {
+  Glyphs table;
+  for (std::size_t byte = 1; byte < 256; ++byte) {
     const char32_t character = kCodePoints[byte];
     if (character >= 0x80) table.add(character, static_cast<unsigned char>(byte), Likeness::kOwn);
   }
@@ -460,22 +471,21 @@ constexpr Table makeTable() {
   for (char32_t character = 0xFF01; character <= 0xFF5E; ++character) {
     table.add(character, static_cast<unsigned char>(character - 0xFEE0), Likeness::kLookAlike);
   }
-  table.sort();
   return table;
 }
 
-constexpr Table kTable = makeTable();
+// Made once, at the first character looked up: the table is too large a
+// computation for every compiler's constant evaluation.
+const Glyphs& glyphs() {
+  static const Glyphs kGlyphs = makeGlyphs();
+  return kGlyphs;
+}
 
 }  // namespace
 
 CharacterGlyph glyphFor(char32_t character) {
   if (character < 0x80) return {static_cast<unsigned char>(character), Likeness::kOwn};
-  const auto end = kTable.entries.begin() + static_cast<std::ptrdiff_t>(kTable.size);
-  const auto found = std::lower_bound(
-      kTable.entries.begin(), end, character,
-      [](const Entry& entry, char32_t wanted) { return entry.character < wanted; });
-  if (found != end && found->character == character) return found->shown;
-  return {'?', Likeness::kNone, cellsOf(character)};
+  return glyphs().of(character);
 }
 
 }  // namespace tavik

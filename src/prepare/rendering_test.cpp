@@ -45,7 +45,9 @@ std::string glyphsOf(const Canvas& canvas) {
   std::string glyphs;
   for (int row = 1; row <= canvas.rows(); ++row) {
     if (row > 1) glyphs += '|';
-    for (int column = 1; column <= 80; ++column) glyphs += canvas.cellAt(row, column).glyph;
+    for (int column = 1; column <= 80; ++column) {
+      glyphs += static_cast<char>(canvas.cellAt(row, column).glyph);
+    }
   }
   return glyphs;
 }
