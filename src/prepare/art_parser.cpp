@@ -34,13 +34,17 @@ std::string byteName(unsigned char byte) {
 }  // namespace
 
 void ArtParser::read(std::string_view bytes) {
+  if (encoding_ == Encoding::kCp437) {
+    for (const char byte : bytes) readByte(static_cast<unsigned char>(byte));
+    if (!bytes.empty()) atStart_ = false;
+    return;
+  }
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = at + bytes.size();
   while (at < end) {
-    // A character of UTF-8 that lies whole in the block, as nearly all do,
-    // is decoded at once; any other, a byte at a time, to the same end.
-    if (*at >= 0x80 && encoding_ == Encoding::kUtf8 && state_ == State::kText &&
-        !decoder_.pending() && end - at >= 4) {
+    // A character that lies whole in the block, as nearly all do, is decoded
+    // at once; any other, a byte at a time, to the same end.
+    if (*at >= 0x80 && state_ == State::kText && !decoder_.pending() && end - at >= 4) {
       char32_t character = 0;
       if (const int length = wholeUtf8Character(at, character); length > 0) {
         characterAtStart_ = atStart_;
