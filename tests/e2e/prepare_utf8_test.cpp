@@ -55,9 +55,11 @@ unsigned char cp437Byte(const std::string& glyph) {
   return found == bytes.end() ? 0 : found->second;
 }
 
-// The PC colour of an ANSI colour 0-15 of a pane, -1 being `byDefault`.
+// The PC colour of an ANSI colour 0-15 of a pane, -1 being `byDefault`; the
+// colours past 15, which no PC colour is, as numbers past the PC colours.
 int pcColorOf(int ansi, int byDefault) {
   if (ansi < 0) return byDefault;
+  if (ansi >= 16) return 16 + ansi;
   return ansi >= 8 ? brightened(pcColorOfAnsi(ansi - 8)) : pcColorOfAnsi(ansi);
 }
 
