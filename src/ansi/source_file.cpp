@@ -11,7 +11,8 @@ namespace tavik {
 void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files) {
   files.openForReading(name, kSourceFileNumber, kOpeningThePicture);
   Utf8Check data;
-  const std::size_t lineCount = files.countLines(kSourceFileNumber, kCountingThePictureLines, &data);
+  const std::size_t lineCount =
+      files.countLines(kSourceFileNumber, kCountingThePictureLines, &data);
   model.utf8Text = data.isUtf8Text();
   files.closeFile(kSourceFileNumber, kClosingThePictureAfterCounting);
 

@@ -31,8 +31,9 @@ constexpr ActedOnGlyph kActedOnGlyphs[] = {
 // every other glyph itself.
 constexpr auto kShownGlyph = [] {
   std::array<unsigned char, 256> shown{};
-  for (std::size_t glyph = 0; glyph < 256; ++glyph)
+  for (std::size_t glyph = 0; glyph < 256; ++glyph) {
     shown[glyph] = static_cast<unsigned char>(glyph);
+  }
   for (const ActedOnGlyph& actedOn : kActedOnGlyphs) shown[actedOn.glyph] = actedOn.lookAlike;
   return shown;
 }();
