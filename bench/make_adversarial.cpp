@@ -121,6 +121,21 @@ const std::vector<Shape>& shapes() {
       {"prepare", "cr-run", "CR bytes alone", "", repeated("\r")},
       {"prepare", "lf-run", "LF bytes alone", "", repeated("\n")},
       {"prepare", "tabs", "TAB bytes, a CR LF every 100", "", repeated(times("\t", 100) + "\r\n")},
+      // UTF-8 art, read ahead to its end to decide, then read as UTF-8.
+      {"prepare", "utf8-blocks", "half blocks of UTF-8 without a line end", "",
+       repeated("\xe2\x96\x80\xe2\x96\x84")},
+      {"prepare", "utf8-rows", "rows of UTF-8 half blocks in 16 colours, LF", "",
+       [](std::size_t index, std::string& out) {
+         for (int column = 0; column < 79; column += 3) {
+           out += csi(std::to_string(30 + (index + column) % 8) + ";" +
+                      std::to_string(100 + column % 8) + "m") +
+                  "\xe2\x96\x80\xe2\x96\x84\xe2\x96\x8c";
+         }
+         out += csi("0m") + "\n";
+       }},
+      {"prepare", "utf8-look-alikes", "sextants, braille and box drawing that need look-alikes", "",
+       repeated("\xf0\x9f\xac\x82\xe2\xa0\x81\xe2\x94\x8f\xf0\x9f\xad\x81")},
+
       // tavik: its grid is 23 by 79, and a line at most 32,767 bytes.
       {"tavik", "nul-rows", "the typical rows, their blanks NUL bytes", "",
        pictureRows(1, tavik::bench::kRows, true)},

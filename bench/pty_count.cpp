@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cp437.h"
+#include "common/cp437.h"
 
 namespace {
 

@@ -33,10 +33,8 @@ flags="-std=c++20 -O2"
 "$cxx" $flags -static -o "$scratch/run_timed" "$root/bench/run_timed.cpp" 2>/dev/null ||
   "$cxx" $flags -o "$scratch/run_timed" "$root/bench/run_timed.cpp"
 # The glyphs' UTF-8 forms are tavik's own.
-"$cxx" $flags -I"$root/src" -o "$scratch/pty_count" "$root/bench/pty_count.cpp" \
-  "$root/src/app/cp437.cpp" 2>/dev/null ||
-  "$cxx" $flags -I"$root/src" -o "$scratch/pty_count" "$root/bench/pty_count.cpp" \
-    "$root/src/app/cp437.cpp" -lutil
+"$cxx" $flags -I"$root/src" -o "$scratch/pty_count" "$root/bench/pty_count.cpp" 2>/dev/null ||
+  "$cxx" $flags -I"$root/src" -o "$scratch/pty_count" "$root/bench/pty_count.cpp" -lutil
 
 cd "$scratch"
 ./make_picture 20000 >SMALL.ANS

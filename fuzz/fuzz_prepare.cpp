@@ -7,8 +7,10 @@
 // rows; and the whole command, on the bytes as a file, writes those pages and
 // ends with status 0. A broken rule aborts, so libFuzzer keeps the input.
 //
-// The canvas width and the wrap mode follow from the input's size, so that
-// narrow and wide canvases and both wraps are exercised.
+// The canvas width, the wrap mode and the encoding of the rendering in
+// pieces follow from the input's size, so that narrow and wide canvases,
+// both wraps and both encodings are exercised; the command reads the bytes
+// as UTF-8 where they are UTF-8 text.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,7 +48,10 @@ void require(bool holds, const char* rule) {
 bool sameLosses(const Losses& a, const Losses& b) {
   return a.cellsPastColumn79 == b.cellsPastColumn79 && a.rowsPastLimit == b.rowsPastLimit &&
          a.notActedOn == b.notActedOn && a.approximatedForegrounds == b.approximatedForegrounds &&
-         a.approximatedBackgrounds == b.approximatedBackgrounds;
+         a.approximatedBackgrounds == b.approximatedBackgrounds &&
+         a.lookAlikeCharacters == b.lookAlikeCharacters &&
+         a.unknownCharacters == b.unknownCharacters &&
+         a.zeroWidthCharacters == b.zeroWidthCharacters && a.brokenCharacters == b.brokenCharacters;
 }
 
 bool sameCanvas(const Canvas& a, const Canvas& b) {
@@ -104,7 +109,7 @@ void checkPage(const Canvas& canvas, int page) {
       }
       const auto glyph = static_cast<unsigned char>(text[at]);
       require(glyph != 0 && glyph != 0x07 && glyph != '\b' && glyph != '\t' && glyph != '\n' &&
-                  glyph != '\r' && glyph != 0x1A,
+                  glyph != '\r' && glyph != 0x1A && glyph != 0x1B,
               "glyph bytes that both programs draw");
       require(glyphs < kGridColumns, "79 glyphs a line");
       const CanvasCell& cell = cells[static_cast<std::size_t>(glyphs)];
@@ -160,7 +165,7 @@ void checkCommand(const std::uint8_t* data, std::size_t size, WrapChoice wrap) {
                                            directory};
   const int status = runPrepare(arguments, out, err);
   // A page of this program fed back in would only give itself.
-  if (!rendering.pageCandidate.empty() && isThePageOf(rendering.canvas, rendering.pageCandidate)) {
+  if (rendering.isAPage) {
     require(status == kExitUsage && out.str().empty(), "a page fed back in is passed over");
     return;
   }
@@ -218,14 +223,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   bytes = bytes.substr(0, bytes.find('\x1a'));
 
+  const Encoding encoding = size / 24 % 2 == 0 ? Encoding::kCp437 : Encoding::kUtf8;
+
   Canvas whole(width, wrap);
   Losses wholeLosses;
-  renderArt(bytes, whole, wholeLosses);
+  renderArt(bytes, whole, wholeLosses, encoding);
   require(whole.rows() <= kCanvasRows, "the canvas keeps its limit");
 
   Canvas pieces(width, wrap);
   Losses piecesLosses;
-  ArtParser parser(pieces, piecesLosses);
+  ArtParser parser(pieces, piecesLosses, encoding);
   const std::size_t piece = size == 0 ? 1 : data[0] % 7 + 1;
   for (std::size_t at = 0; at < bytes.size(); at += piece) parser.read(bytes.substr(at, piece));
   parser.finish();

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "ansi/line_scan.h"
+#include "common/utf8.h"
 #include "services/stop_sites.h"
 
 namespace tavik {
@@ -14,7 +15,10 @@ template <class Open>
 void interpret(TypedName name, Open&& open, ScreenModel& model, Console& console,
                TextFiles& files) {
   open(kOpeningThePicture);
-  const std::size_t lineCount = files.countLines(kSourceFileNumber, kCountingThePictureLines);
+  Utf8Check data;
+  const std::size_t lineCount =
+      files.countLines(kSourceFileNumber, kCountingThePictureLines, &data);
+  model.utf8Text = data.isUtf8Text();
   files.closeFile(kSourceFileNumber, kClosingThePictureAfterCounting);
 
   // The second pass meets exactly the lines the first one counted, so it reads

@@ -10,7 +10,8 @@
 namespace tavik {
 
 // Both passes over the picture `name`, as file number 2, which is left open
-// for the writers' final close; the model's lineEnds hears of each line end.
+// for the writers' final close; the model's lineEnds hears of each line end,
+// and its utf8Text of the data the counting pass passes over.
 // Stops as the file operations, the console and the control sequences do; the
 // explanation names the line.
 void interpretSourceFile(TypedName name, ScreenModel& model, Console& console, TextFiles& files);

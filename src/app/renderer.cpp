@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/cp437.h"
+#include "common/cp437.h"
 #include "common/pc_text.h"
 
 namespace tavik {

@@ -170,4 +170,14 @@ std::vector<std::string> displayWarnings(std::string_view picture, const ScreenM
   return lines;
 }
 
+std::string utf8TextWarning(std::string_view picture, const ScreenModel& model) {
+  if (!model.utf8Text) return {};
+  std::string line(kExplanationPrefix);
+  appendShownName(line, picture);
+  line +=
+      ": the picture is UTF-8 text, whose characters past ASCII tavik draws as two to four "
+      "glyphs each; pictures in UTF-8 convert after tavik-prepare";
+  return line;
+}
+
 }  // namespace tavik

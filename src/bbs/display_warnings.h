@@ -23,4 +23,9 @@ namespace tavik {
 // escaped. Empty when the display file looks like the picture.
 std::vector<std::string> displayWarnings(std::string_view picture, const ScreenModel& model);
 
+// The line, without its line end, for the picture `picture` painted into
+// `model` when its data is UTF-8 text, whose characters past ASCII tavik
+// draws as two to four glyphs each; it names tavik-prepare. Empty otherwise.
+std::string utf8TextWarning(std::string_view picture, const ScreenModel& model);
+
 }  // namespace tavik

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "prepare/characters.h"
 
 namespace tavik {
 
 namespace {
 
 constexpr std::int64_t kParameterCeiling = 0x7FFFFFFF;
+constexpr char32_t kByteOrderMark = 0xFEFF;
 
 // A count or a position: missing or 0 counts 1.
 std::int64_t countOf(const Parameter& parameter) {
@@ -28,15 +30,42 @@ std::string byteName(unsigned char byte) {
 }  // namespace
 
 void ArtParser::read(std::string_view bytes) {
-  for (const char byte : bytes) readByte(static_cast<unsigned char>(byte));
+  if (encoding_ == Encoding::kCp437) {
+    for (const char byte : bytes) readByte(static_cast<unsigned char>(byte));
+    if (!bytes.empty()) atStart_ = false;
+    return;
+  }
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = at + bytes.size();
+  while (at < end) {
+    // A character that lies whole in the block, as nearly all do, is decoded
+    // at once; any other, a byte at a time, to the same end.
+    if (*at >= 0x80 && state_ == State::kText && !decoder_.pending() && end - at >= 4) {
+      char32_t character = 0;
+      if (const int length = wholeUtf8Character(at, character); length > 0) {
+        characterAtStart_ = atStart_;
+        atStart_ = false;
+        drawCharacter(character);
+        at += length;
+        continue;
+      }
+    }
+    readByte(*at++);
+    atStart_ = false;
+  }
 }
 
 void ArtParser::finish() {
   if (state_ == State::kEscape) notActedOn("ESC at the end");
   if (state_ == State::kSequence) notActedOn("CSI without final");
+  if (decoder_.pending()) {
+    decoder_.reset();
+    ++losses_->brokenCharacters;
+    drawGlyph('?');
+  }
   state_ = State::kText;
-  losses_.cellsPastColumn79 = canvas_.cellsPastColumn79();
-  losses_.rowsPastLimit = canvas_.rowsPastLimit();
+  losses_->cellsPastColumn79 = canvas_->cellsPastColumn79();
+  losses_->rowsPastLimit = canvas_->rowsPastLimit();
 }
 
 void ArtParser::readByte(unsigned char byte) {
@@ -76,21 +105,25 @@ void ArtParser::readByte(unsigned char byte) {
 }
 
 void ArtParser::textByte(unsigned char byte) {
+  if (encoding_ == Encoding::kUtf8 && (byte >= 0x80 || decoder_.pending())) {
+    characterByte(byte);
+    return;
+  }
   switch (byte) {
     case kEscape:
       state_ = State::kEscape;
       return;
     case '\r':
-      canvas_.carriageReturn();
+      canvas_->carriageReturn();
       return;
     case '\n':
       if (fullRowOpen_) ++fullRows_.endedByLineFeed;
       otherAct();
-      canvas_.lineFeed();
+      canvas_->lineFeed();
       return;
     case '\t':
       otherAct();
-      canvas_.tab();
+      canvas_->tab();
       return;
     case 0x00:
       // Art saved by some editors holds NUL for a blank cell.
@@ -102,9 +135,43 @@ void ArtParser::textByte(unsigned char byte) {
   }
 }
 
+void ArtParser::characterByte(unsigned char byte) {
+  const bool begins = !decoder_.pending();
+  if (begins) characterAtStart_ = atStart_;
+  switch (decoder_.feed(byte)) {
+    case Utf8Decoder::Step::kMore:
+      return;
+    case Utf8Decoder::Step::kCharacter:
+      drawCharacter(decoder_.character());
+      return;
+    case Utf8Decoder::Step::kInvalid:
+      // As terminals do: a "?" for the bytes that cannot stand there, and
+      // the byte that broke a character off read again, since it may begin
+      // the next one or be a control.
+      ++losses_->brokenCharacters;
+      drawGlyph('?');
+      if (!begins) textByte(byte);
+      return;
+  }
+}
+
+void ArtParser::drawCharacter(char32_t character) {
+  // A byte-order mark that begins the data only says that it is UTF-8.
+  if (characterAtStart_ && character == kByteOrderMark) return;
+  const CharacterGlyph shown = glyphFor(character);
+  if (shown.cells == 0) {
+    ++losses_->zeroWidthCharacters;
+    return;
+  }
+  if (shown.likeness == Likeness::kLookAlike) ++losses_->lookAlikeCharacters;
+  if (shown.likeness == Likeness::kNone) ++losses_->unknownCharacters;
+  drawGlyph(shown.glyph);
+  if (shown.cells == 2) drawGlyph(' ');
+}
+
 void ArtParser::drawGlyph(unsigned char glyph) {
-  const bool fullRow = canvas_.cursorColumn() == canvas_.width() && !canvas_.wrapPending();
-  canvas_.drawGlyph(glyph);
+  const bool fullRow = canvas_->cursorColumn() == canvas_->width() && !canvas_->wrapPending();
+  canvas_->drawGlyph(glyph);
   fullRowOpen_ = fullRow;
   if (fullRow) ++fullRows_.all;
 }
@@ -116,6 +183,7 @@ void ArtParser::startSequence() {
   parameterBytes_ = false;
   private_ = 0;
   intermediates_ = false;
+  broken_ = false;
   tooManyParameters_ = false;
 }
 
@@ -140,6 +208,12 @@ void ArtParser::sequenceByte(unsigned char byte) {
     }
     return;
   }
+  if (isParameterByte(byte)) {
+    // After an intermediate byte the sequence is broken; terminals drop it
+    // through its final byte.
+    broken_ = true;
+    return;
+  }
   if (isIntermediateByte(byte)) {
     intermediates_ = true;
     return;
@@ -157,8 +231,13 @@ void ArtParser::sequenceByte(unsigned char byte) {
 }
 
 void ArtParser::dispatch(unsigned char final) {
-  const bool mayEndAFullRow = final == 'm' || final == 'K';
+  const bool colors = final == 'm' || (final == 't' && isArtEditorColor(parameters_));
+  const bool mayEndAFullRow = colors || final == 'K';
   if (!mayEndAFullRow || intermediates_ || private_ != 0 || tooManyParameters_) otherAct();
+  if (broken_) {
+    notActedOn("CSI with a parameter byte after an intermediate byte");
+    return;
+  }
   if (intermediates_) {
     notActedOn("CSI with intermediate bytes");
     return;
@@ -178,28 +257,28 @@ void ArtParser::dispatch(unsigned char final) {
   switch (final) {
     case 'H':
     case 'f':
-      canvas_.moveTo(countOf(first), countOf(second));
+      canvas_->moveTo(countOf(first), countOf(second));
       return;
     case 'A':
-      canvas_.moveUp(countOf(first));
+      canvas_->moveUp(countOf(first));
       return;
     case 'B':
-      canvas_.moveDown(countOf(first));
+      canvas_->moveDown(countOf(first));
       return;
     case 'C':
-      canvas_.moveForward(countOf(first));
+      canvas_->moveForward(countOf(first));
       return;
     case 'D':
-      canvas_.moveBack(countOf(first));
+      canvas_->moveBack(countOf(first));
       return;
     case 'G':
-      canvas_.moveToColumn(countOf(first));
+      canvas_->moveToColumn(countOf(first));
       return;
     case 's':
-      canvas_.saveCursor();
+      canvas_->saveCursor();
       return;
     case 'u':
-      canvas_.restoreCursor();
+      canvas_->restoreCursor();
       return;
     case 'J':
     case 'K':
@@ -208,13 +287,17 @@ void ArtParser::dispatch(unsigned char final) {
         break;
       }
       if (final == 'J') {
-        canvas_.eraseInDisplay(static_cast<int>(mode));
+        canvas_->eraseInDisplay(static_cast<int>(mode));
       } else {
-        canvas_.eraseInLine(static_cast<int>(mode));
+        canvas_->eraseInLine(static_cast<int>(mode));
       }
       return;
     case 'm':
-      applyRendition(parameters_, canvas_.pen, losses_);
+      applyRendition(parameters_, canvas_->pen, *losses_);
+      return;
+    case 't':
+      if (!colors) break;
+      applyArtEditorColor(parameters_, canvas_->pen, *losses_);
       return;
     default:
       break;

@@ -154,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "CSI without final 1"},
         ModelCase{"without a final: an escape starts again", "\033[1\033[2CX", "  X", "1,4",
                   "CSI without final 1"},
-        ModelCase{"parameter after intermediate has no final", "\033[1 2CX", "2CX", "1,4",
+        ModelCase{"a parameter after an intermediate drops all through the final",
+                  "\033[1 2CX\033[0;3049,48,54mY", "XY", "1,3",
+                  "CSI with a parameter byte after an intermediate byte 2"},
+        ModelCase{"a broken sequence without a final", "\033[1 2\rX", "X", "1,2",
                   "CSI without final 1"},
         ModelCase{"without a final at the end", "A\033[12", "A", "1,2", "CSI without final 1"},
         ModelCase{"private does nothing", "\033[?7h\033[=1CX", "X", "1,2",
@@ -188,6 +191,76 @@ TEST(RenderingModel, ReadsTheSameInBlocksOfAnySize) {
       EXPECT_EQ(pieces.canvas.cellAt(2, column), whole.canvas.cellAt(2, column));
     }
   }
+}
+
+TEST(RenderingModel, ReadsUtf8AsTheGlyphsThatShowEachCharacter) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string rows;
+    std::string cursor;
+    std::string losses = "";
+    Encoding encoding = Encoding::kUtf8;
+  } cases[] = {
+      {"code page 437 takes a glyph a byte", "\xe2\x96\x80", "\xe2\x96\x80", "1,4", "",
+       Encoding::kCp437},
+      {"a glyph a character", "\xe2\x96\x80\xe2\x96\x84X", "\xdf\xdcX", "1,4"},
+      {"the forms of control bytes are drawn", "\xe2\x86\x90[1C\xe2\x99\xaa\xe2\x97\x8b",
+       "\x1b[1C\r\t", "1,7"},
+      {"a byte-order mark at the start says nothing",
+       "\xef\xbb\xbf"
+       "A",
+       "A", "1,2"},
+      {"a byte-order mark later takes no cell",
+       "A\xef\xbb\xbf"
+       "B",
+       "AB", "1,3", "dropped 1 character that takes no cell"},
+      {"look-alikes and ?", "\xe2\x94\x81\xe2\x94\x81\xe2\x82\xac", "\xc4\xc4?", "1,4",
+       "drew 2 characters that code page 437 lacks as look-alikes and 1 as ?"},
+      {"a wide character takes two cells", "\xe4\xb8\xadX", "? X", "1,4",
+       "drew 1 character that code page 437 lacks as ?"},
+      {"a byte that cannot begin a character",
+       "A\xff\xc0"
+       "B",
+       "A??B", "1,5", "drew ? in 2 places where the bytes are not UTF-8"},
+      {"cut short by ascii, which is read again", "\xe2\x96X", "?X", "1,3",
+       "drew ? in 1 place where the bytes are not UTF-8"},
+      {"cut short by an escape", "\xe2\033[2CX", "?  X", "1,5",
+       "drew ? in 1 place where the bytes are not UTF-8"},
+      {"cut short at the end", "A\xe2\x96", "A?", "1,3",
+       "drew ? in 1 place where the bytes are not UTF-8"},
+      {"a character ends a sequence without a final", "\033[1\xe2\x96\x80X", "\xdfX", "1,3",
+       "did not act on CSI without final (1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rendered rendered{Canvas(), {}};
+    renderArt(c.bytes, rendered.canvas, rendered.losses, c.encoding);
+    EXPECT_EQ(rowsText(rendered.canvas), c.rows);
+    EXPECT_EQ(cursorText(rendered.canvas), c.cursor);
+    EXPECT_EQ(lossesText(rendered.losses), c.losses);
+    // Read in pieces of any size, a character split between them.
+    for (std::size_t size = 1; size <= 3; ++size) {
+      Rendered pieces{Canvas(), {}};
+      ArtParser parser(pieces.canvas, pieces.losses, c.encoding);
+      for (std::size_t at = 0; at < c.bytes.size(); at += size) {
+        parser.read(std::string_view(c.bytes).substr(at, size));
+      }
+      parser.finish();
+      EXPECT_EQ(rowsText(pieces.canvas), c.rows) << "in pieces of " << size;
+      EXPECT_EQ(lossesText(pieces.losses), c.losses) << "in pieces of " << size;
+    }
+  }
+}
+
+TEST(RenderingModel, ReadsAsUtf8FromWhereItIsTold) {
+  Rendered rendered{Canvas(), {}};
+  ArtParser parser(rendered.canvas, rendered.losses);
+  parser.read("AB");
+  parser.readAs(Encoding::kUtf8);
+  parser.read("\xe2\x96\x80");
+  parser.finish();
+  EXPECT_EQ(rowsText(rendered.canvas), "AB\xdf");
 }
 
 TEST(RenderingModel, NulIsASpaceInThePensColours) {

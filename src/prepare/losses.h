@@ -18,8 +18,16 @@ struct Losses {
   // Extended colours taken to a PC colour that is not exactly theirs.
   std::int64_t approximatedForegrounds = 0;
   std::int64_t approximatedBackgrounds = 0;
-  // Cells of BEL and BS glyphs that the pages show as look-alikes.
-  std::int64_t lookAlikes = 0;
+  // Cells of glyphs that a terminal acts on, which the pages show as
+  // look-alikes (actedOnGlyphs), by the glyph drawn.
+  std::map<unsigned char, std::int64_t> lookAlikes;
+  // Characters of UTF-8 that code page 437 lacks, drawn as look-alikes or as
+  // "?"; those that take no cell, not drawn; and the bytes that break UTF-8,
+  // each run of them that cannot begin or end a character drawn as one "?".
+  std::int64_t lookAlikeCharacters = 0;
+  std::int64_t unknownCharacters = 0;
+  std::int64_t zeroWidthCharacters = 0;
+  std::int64_t brokenCharacters = 0;
   // A screen of 24 rows, as boards draw for 80 by 24: its last row alone
   // makes the second page.
   bool screenOf24Rows = false;
@@ -31,8 +39,9 @@ struct Losses {
 
   bool any() const {
     return cellsPastColumn79 != 0 || rowsPastLimit != 0 || !notActedOn.empty() ||
-           approximatedForegrounds != 0 || approximatedBackgrounds != 0 || lookAlikes != 0 ||
-           screenOf24Rows || stoppedAfter != 0;
+           approximatedForegrounds != 0 || approximatedBackgrounds != 0 || !lookAlikes.empty() ||
+           lookAlikeCharacters != 0 || unknownCharacters != 0 || zeroWidthCharacters != 0 ||
+           brokenCharacters != 0 || screenOf24Rows || stoppedAfter != 0;
   }
 };
 
@@ -42,10 +51,12 @@ std::string counted(std::int64_t count, std::string_view noun);
 // The losses in one line of plain words, without a line end; empty when there
 // are none. For example "dropped 12 cells with content past column 79; did not
 // act on CSI h (1), SGR 4 (30); took 365 extended colours to the nearest PC
-// colour (298 foreground, 67 background); wrote 3 glyphs of BEL and BS as
-// their look-alikes 249 and 219; a screen of 24 rows: its row 24 alone makes
-// page 2; stopped reading after 67960832 bytes, the
-// last 67108864 of which changed nothing".
+// colour (298 foreground, 67 background); drew 40 characters that code page
+// 437 lacks as look-alikes and 2 as ?; dropped 1 character that takes no
+// cell; drew ? in 1 place where the bytes are not UTF-8; wrote 3 glyphs of
+// BEL and BS as their look-alikes 249 and 219; a screen of 24 rows: its row
+// 24 alone makes page 2; stopped reading after 67960832 bytes, the last
+// 67108864 of which changed nothing".
 std::string lossesText(const Losses& losses);
 
 }  // namespace tavik

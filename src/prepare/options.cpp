@@ -48,6 +48,11 @@ const std::string_view kHelp =
     "  --wrap=immediate       always at once (--wrap=dos is another name for it)\n"
     "  --wrap=deferred        the move waits for the next glyph, as terminal emulators\n"
     "                         do\n"
+    "  --encoding=auto        read a picture as UTF-8 when its data is valid UTF-8 that\n"
+    "                         holds a character past ASCII, as code page 437 otherwise\n"
+    "                         (the default)\n"
+    "  --encoding=cp437       always as code page 437, a glyph each byte\n"
+    "  --encoding=utf-8       always as UTF-8\n"
     "  -h, --help             show this text and exit\n"
     "  --version              show the version and exit\n"
     "\n"
@@ -64,12 +69,13 @@ std::string quoted(std::string_view text) {
 }
 
 // The values that getopt_long returns for the options with no short form.
-enum LongOnly : int { kBbs = 256, kDelete, kExtensions, kName, kWrap, kVersion };
+enum LongOnly : int { kBbs = 256, kDelete, kEncoding, kExtensions, kName, kWrap, kVersion };
 
 constexpr char kShortOptions[] = "-:t:j:qh";
 constexpr option kLongOptions[] = {
     {"bbs", no_argument, nullptr, kBbs},
     {"delete", no_argument, nullptr, kDelete},
+    {"encoding", required_argument, nullptr, kEncoding},
     {"target-directory", required_argument, nullptr, 't'},
     {"extensions", required_argument, nullptr, kExtensions},
     {"jobs", required_argument, nullptr, 'j'},
@@ -207,6 +213,18 @@ std::optional<std::string> takeOption(int code, std::string_view value, Value gi
       } else {
         return "--wrap takes auto, immediate, dos or deferred: " +
                quoted(given == Value::kMissing ? "--wrap" : "--wrap=" + std::string(value));
+      }
+      break;
+    case kEncoding:
+      if (value == "auto") {
+        options.encoding = EncodingChoice::kAuto;
+      } else if (value == "cp437") {
+        options.encoding = EncodingChoice::kCp437;
+      } else if (value == "utf-8") {
+        options.encoding = EncodingChoice::kUtf8;
+      } else {
+        return "--encoding takes auto, cp437 or utf-8: " +
+               quoted(given == Value::kMissing ? "--encoding" : "--encoding=" + std::string(value));
       }
       break;
     case 'j': {

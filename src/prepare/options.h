@@ -13,6 +13,7 @@ namespace tavik {
 
 struct Options {
   WrapChoice wrap = WrapChoice::kAuto;
+  EncodingChoice encoding = EncodingChoice::kAuto;
   bool displayFiles = false;  // --bbs
   bool quiet = false;
   bool deleteLeftovers = false;  // --delete

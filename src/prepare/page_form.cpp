@@ -28,9 +28,8 @@ bool isThePageOf(const Canvas& canvas, std::string_view bytes) {
 }
 
 bool isPageOfThisProgram(std::string_view bytes) {
-  // Rendered as a run renders a picture with neither wrap told: a page has
-  // no full row, so both wraps draw it alike.
-  return mayBeAPage(bytes) && isThePageOf(renderBytes(bytes, WrapChoice::kAuto).canvas, bytes);
+  // A page has no full row, so both wraps draw it alike.
+  return mayBeAPage(bytes) && isThePageOf(renderBytes(bytes).canvas, bytes);
 }
 
 }  // namespace tavik

@@ -1,6 +1,7 @@
 #include "prepare/pages.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/ascii.h"
 #include "common/pc_text.h"
@@ -12,16 +13,36 @@ namespace {
 // The digit of the ANSI colour of which PC colour `color` (0-15) is a form.
 char ansiDigit(int color) { return static_cast<char>('0' + pcColorOfAnsi(baseColor(color))); }
 
-// The glyph a page holds for `glyph`: the control bytes that a terminal acts
-// on as the glyphs that look most like theirs, every other byte as itself.
-unsigned char lookAlikeOf(unsigned char glyph) {
-  constexpr unsigned char kBullet = 249;
-  if (glyph == kBell) return kBullet;
-  if (glyph == kBackspace) return kFullBlock;
-  return glyph;
-}
+// A terminal rings at BEL, moves back at BS, on to the next tab stop at TAB,
+// down at LF, back to the first column at CR, and reads ESC as the start of
+// a sequence; 0x1A ends tavik's data, and CR its lines. Each look-alike is
+// drawn in the glyph's own manner: a bullet as a small bullet, the inverse
+// bullet and the inverse circle, cells of the foreground with a hole, as the
+// full block, the circle as a small letter o, the eighth note as the pair of
+// notes, the arrows as angle brackets.
+constexpr ActedOnGlyph kActedOnGlyphs[] = {
+    {kBell, "BEL", 249},   {kBackspace, "BS", kFullBlock},
+    {'\t', "TAB", 'o'},    {'\n', "LF", kFullBlock},
+    {'\r', "CR", 14},      {static_cast<unsigned char>(kEndOfData), "0x1A", '>'},
+    {kEscape, "ESC", '<'},
+};
+
+// The glyph a page holds for `glyph`: a look-alike of the glyphs acted on,
+// every other glyph itself.
+constexpr auto kShownGlyph = [] {
+  std::array<unsigned char, 256> shown{};
+  for (std::size_t glyph = 0; glyph < 256; ++glyph) {
+    shown[glyph] = static_cast<unsigned char>(glyph);
+  }
+  for (const ActedOnGlyph& actedOn : kActedOnGlyphs) shown[actedOn.glyph] = actedOn.lookAlike;
+  return shown;
+}();
+
+unsigned char lookAlikeOf(unsigned char glyph) { return kShownGlyph[glyph]; }
 
 }  // namespace
+
+std::span<const ActedOnGlyph> actedOnGlyphs() { return kActedOnGlyphs; }
 
 PageRow boardSafeRow(const Canvas& canvas, int row) {
   PageRow cells;
@@ -38,17 +59,17 @@ PageRow boardSafeRow(const Canvas& canvas, int row) {
   return cells;
 }
 
-std::int64_t lookAlikeCells(const Canvas& canvas) {
-  std::int64_t count = 0;
+std::map<unsigned char, std::int64_t> lookAlikeCells(const Canvas& canvas) {
+  std::map<unsigned char, std::int64_t> counts;
   for (int row = 1; row <= canvas.rows(); ++row) {
     const PageRow cells = boardSafeRow(canvas, row);
     for (int column = 1; column <= kGridColumns; ++column) {
       const unsigned char drawn = canvas.cellAt(row, column).glyph;
       const unsigned char shown = cells[static_cast<std::size_t>(column - 1)].glyph;
-      if (shown != drawn && shown == lookAlikeOf(drawn)) ++count;
+      if (shown != drawn && shown == lookAlikeOf(drawn)) ++counts[drawn];
     }
   }
-  return count;
+  return counts;
 }
 
 bool showsSomething(const CanvasCell& cell) {

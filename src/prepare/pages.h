@@ -4,7 +4,11 @@
 // reads, in bytes that a board shows as the art looks.
 
 #include <array>
+#include <cstdint>
+#include <map>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "prepare/canvas.h"
 
@@ -12,16 +16,27 @@ namespace tavik {
 
 using PageRow = std::array<CanvasCell, kGridColumns>;
 
+// A glyph that a caller's terminal, or tavik, would act on instead of drawing
+// it, named by its control byte, and the glyph that looks most like it, which
+// a page holds in its place.
+struct ActedOnGlyph {
+  unsigned char glyph;
+  std::string_view name;
+  unsigned char lookAlike;
+};
+// BEL (7) and BS (8), which code page 437 art holds too, then TAB (9), LF
+// (10), CR (13), 0x1A and ESC (27), which only UTF-8 art brings as glyphs.
+std::span<const ActedOnGlyph> actedOnGlyphs();
+
 // Columns 1-79 of `row` (1 or more; blank past the picture), in bytes that
-// look the same on a board: the glyphs of BEL (7) and BS (8), which a
-// terminal acts on instead of drawing, become their look-alikes 249 and 219;
-// a glyph in its own background colour becomes a space; and the spaces that
+// look the same on a board: the actedOnGlyphs become their look-alikes; a
+// glyph in its own background colour becomes a space; and the spaces that
 // end the row on a background other than black become hard spaces (255),
 // which no trimming of spaces takes away.
 PageRow boardSafeRow(const Canvas& canvas, int row);
 
-// The cells of `canvas` that the pages show as look-alikes of BEL and BS.
-std::int64_t lookAlikeCells(const Canvas& canvas);
+// The cells of `canvas` that the pages show as look-alikes, by the glyph drawn.
+std::map<unsigned char, std::int64_t> lookAlikeCells(const Canvas& canvas);
 
 // Whether a cell of a board-safe row shows something: a glyph that is not
 // blank, or a background other than black.

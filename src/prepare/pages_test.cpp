@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "ansi/color_selection.h"
@@ -133,7 +134,9 @@ TEST(BoardSafeRow, LooksTheSameInBytesNoTrimmingTakes) {
 }
 
 TEST(BoardSafeRow, CountsTheLookAlikesItWrites) {
-  EXPECT_EQ(lookAlikeCells(rendered("\a\b\r\n\033[1;33;44m\a\033[0;34;44m\b\033[1;79H\a\b")), 3);
+  const std::map<unsigned char, std::int64_t> cells{{'\a', 2}, {'\b', 1}};
+  EXPECT_EQ(lookAlikeCells(rendered("\a\b\r\n\033[1;33;44m\a\033[0;34;44m\b\033[1;79H\a\b")),
+            cells);
 }
 
 TEST(PageText, TwentyThreePositionedLinesThenTheCursorBelow) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -87,11 +88,12 @@ PictureFile::PictureFile(const std::string& path, const std::optional<FileIdenti
   if (regular_) {
     size_ = size;
     mode_ = status.st_mode & 07777;
+    // Standard input may stand past the start of its file.
+    const off_t at = lseek(descriptor_, 0, SEEK_CUR);
+    offset_ = at > 0 ? static_cast<std::uint64_t>(at) : 0;
   }
   if (!regular_ || size < kSauceSize) return;
-  // Standard input may stand past the start of its file.
-  const off_t at = lseek(descriptor_, 0, SEEK_CUR);
-  const std::uint64_t start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+  const std::uint64_t start = offset_;
   left_ = size > start ? size - start : 0;
   const std::string tail = readAt(descriptor_, size - kSauceSize, kSauceSize);
   if (!readSauce(tail, sauce_)) return;
@@ -121,6 +123,7 @@ std::string_view PictureFile::nextBlock() {
   if (got < 0) fail();
   std::string_view block(buffer_.data(), static_cast<std::size_t>(got));
   left_ -= block.size();
+  offset_ += block.size();
   if (block.empty()) left_ = 0;
   const std::size_t end = block.find(kEndOfData);
   if (end != std::string_view::npos) {
@@ -128,6 +131,23 @@ std::string_view PictureFile::nextBlock() {
     block = block.substr(0, end);
   }
   return block;
+}
+
+bool PictureFile::readAhead(std::uint64_t most, const std::function<bool(std::string_view)>& take) {
+  if (!regular_) return false;
+  std::string ahead;
+  for (std::uint64_t at = offset_, left = std::min(most, left_); left > 0;) {
+    ahead = readAt(descriptor_, at,
+                   static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlockSize)));
+    const std::size_t end = ahead.find(kEndOfData);
+    if (!take(std::string_view(ahead).substr(0, end)) || ahead.empty() ||
+        end != std::string::npos) {
+      break;
+    }
+    at += ahead.size();
+    left -= ahead.size();
+  }
+  return true;
 }
 
 }  // namespace tavik

@@ -4,6 +4,7 @@
 // system's reason.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ class PictureFile {
   int width() const { return sauce_.width; }
   // The next block of the data, valid until the next call; empty at its end.
   std::string_view nextBlock();
+  // For a regular file, which can be read twice: hands the data that
+  // nextBlock has not yet given, up to `most` bytes, to `take` in blocks,
+  // until it returns false, without moving where nextBlock reads on; true.
+  // False for any other file, handing nothing.
+  bool readAhead(std::uint64_t most, const std::function<bool(std::string_view)>& take);
   // The file opened, a picture of the run, which no page may be.
   FileIdentity identity() const { return identity_; }
   // Whether it is a regular file, and then its size and permission bits.
@@ -65,7 +71,8 @@ class PictureFile {
   bool regular_ = false;
   std::uint64_t size_ = 0;
   mode_t mode_ = 0;
-  std::uint64_t left_;  // bytes of the data not yet read, at most
+  std::uint64_t left_;        // bytes of the data not yet read, at most
+  std::uint64_t offset_ = 0;  // where nextBlock reads on
   std::string buffer_;
 };
 

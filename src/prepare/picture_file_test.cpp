@@ -103,7 +103,40 @@ TEST(PictureFile, DataEndsAtTheEndMarkOrBeforeTheRecord) {
     int width = -1;
     EXPECT_EQ(dataOf("art.ans", &width), c.data);
     EXPECT_EQ(width, c.width);
+    PictureFile file("art.ans");
+    std::string ahead;
+    EXPECT_TRUE(file.readAhead(~std::uint64_t{0}, [&ahead](std::string_view block) {
+      ahead += block;
+      return true;
+    }));
+    EXPECT_EQ(ahead, c.data) << "read ahead";
   }
+}
+
+TEST(PictureFile, ReadsAheadOnlyWhatItIsToldWithoutMovingOn) {
+  ScratchDir scratch;
+  const std::string bytes(400000, 'a');
+  scratch.write("big.ans", bytes + "b");
+  PictureFile file("big.ans");
+  const std::size_t first = file.nextBlock().size();
+  std::string ahead;
+  const auto take = [&ahead](std::string_view block) {
+    ahead += block;
+    return ahead.size() < 150000;  // enough: the rest need not be read
+  };
+  EXPECT_TRUE(file.readAhead(1000, take));
+  EXPECT_EQ(ahead, bytes.substr(first, 1000));
+  ahead.clear();
+  EXPECT_TRUE(file.readAhead(~std::uint64_t{0}, take));
+  EXPECT_GE(ahead.size(), 150000u);
+  EXPECT_LT(ahead.size(), bytes.size() - first);
+  std::string rest;
+  for (std::string_view block = file.nextBlock(); !block.empty(); block = file.nextBlock()) {
+    rest += block;
+  }
+  EXPECT_EQ(rest, bytes.substr(first) + "b");
+  PictureFile device("/dev/null");
+  EXPECT_FALSE(device.readAhead(1000, take)) << "what cannot be read twice";
 }
 
 TEST(PictureFile, ReadsLargeFilesInBlocks) {

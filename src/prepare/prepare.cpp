@@ -266,6 +266,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
   WritingGate writing;
   const EndingSignals ending(writing, progress ? ProgressLine::kErase : std::string_view{});
   const PictureSettings settings{.wrap = options.wrap,
+                                 .encoding = options.encoding,
                                  .displayFiles = options.displayFiles,
                                  .quiet = options.quiet,
                                  .limits = {},

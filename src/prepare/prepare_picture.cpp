@@ -129,6 +129,7 @@ PictureOutcome preparePicture(const Picture& picture, const PictureSettings& set
     std::optional<Rendering> rendered;
     try {
       rendered.emplace(renderPicture(picture.path, settings.wrap, settings.limits,
+                                     settings.encoding,
                                      picture.foundInAFolder ? picture.identity : std::nullopt));
     } catch (const FileFailure&) {
       tellOfTheName(picture, messages);
@@ -136,13 +137,17 @@ PictureOutcome preparePicture(const Picture& picture, const PictureSettings& set
     }
     const Rendering& rendering = *rendered;
     // Prepared again, a page of this program would only give itself.
-    if (!rendering.pageCandidate.empty() &&
-        isThePageOf(rendering.canvas, rendering.pageCandidate)) {
+    if (rendering.isAPage) {
       outcome.passedOver = true;
       messages.warn(picture.path, "is a page of this program already: passed over");
       return outcome;
     }
     tellOfTheName(picture, messages);
+    if (rendering.readAsUtf8) {
+      messages.warn(picture.path,
+                    "read as UTF-8, since its data is valid UTF-8 with characters past ASCII "
+                    "(--encoding=cp437 reads each byte as a glyph)");
+    }
     if (rendering.madeOnATerminal) {
       messages.warn(picture.path,
                     std::to_string(rendering.fullRows.endedByLineFeed) + " of its " +

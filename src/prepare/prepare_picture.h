@@ -70,6 +70,7 @@ class WritingGate {
 
 struct PictureSettings {
   WrapChoice wrap = WrapChoice::kAuto;
+  EncodingChoice encoding = EncodingChoice::kAuto;
   bool displayFiles = false;  // also each page's display file, as tavik makes it
   bool quiet = false;         // errors only
   ReadLimits limits;

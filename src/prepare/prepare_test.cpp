@@ -47,6 +47,9 @@ TEST(PrepareCommand, UsageErrorsEndWithStatus2) {
       {{"--wrap=unix", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap=unix'"},
       {{"--wrap", "art.ans"}, "--wrap takes auto, immediate, dos or deferred: '--wrap=art.ans'"},
       {{"art.ans", "--wrap"}, "--wrap takes auto, immediate, dos or deferred: '--wrap'"},
+      {{"--encoding=utf8", "art.ans"}, "--encoding takes auto, cp437 or utf-8: '--encoding=utf8'"},
+      {{"art.ans", "--encoding"}, "--encoding takes auto, cp437 or utf-8: '--encoding'"},
+      {{"--e=ans", "art.ans"}, "ambiguous option '--e=ans': --encoding --extensions"},
       {{"a.ans", "dir", "more"}, "too many arguments: 'more' (-t DIRECTORY takes several sources)"},
       {{"a.ans", ""}, "an empty DIRECTORY: give '.' for the current directory"},
       {{"-t", "", "a.ans"}, "an empty DIRECTORY: give '.' for the current directory"},
@@ -301,9 +304,7 @@ TEST(PrepareCommand, SaysWhenAScreenOf24RowsGivesItsRow24APageOfItsOwn) {
 }
 
 // A page of this program, as a picture of `text` is prepared.
-std::string aPage(const std::string& text) {
-  return pageText(renderBytes(text, WrapChoice::kAuto).canvas, 1);
-}
+std::string aPage(const std::string& text) { return pageText(renderBytes(text).canvas, 1); }
 
 TEST(PrepareCommand, PagesNeverMix) {
   const struct {

@@ -1,5 +1,6 @@
 #include "prepare/rendition.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -50,22 +51,28 @@ Rgb tableRgb(int index) {
 
 enum class Layer { kForeground, kBackground };
 
+std::int64_t fieldOf(const Parameter& parameter) { return parameter.missing ? 0 : parameter.value; }
+
+void setColor(Layer layer, int color, ArtPen& pen) {
+  (layer == Layer::kForeground ? pen.foreground : pen.background) = color;
+}
+
+// Sets the PC colour nearest to `rgb`, counting it where it is not exact.
+void setNearest(Layer layer, Rgb rgb, ArtPen& pen, Losses& losses) {
+  const int color = nearestPcColor(rgb.red, rgb.green, rgb.blue);
+  setColor(layer, color, pen);
+  if (isExactPcColor(color, rgb.red, rgb.green, rgb.blue)) return;
+  ++(layer == Layer::kForeground ? losses.approximatedForegrounds : losses.approximatedBackgrounds);
+}
+
 // The extended colour that starts at parameters[at] (38 or 48): sets it and
 // returns how many parameters it took.
 std::size_t applyExtendedColor(std::span<const Parameter> parameters, std::size_t at, Layer layer,
                                ArtPen& pen, Losses& losses) {
-  const auto field = [&](std::size_t i) { return parameters[i].missing ? 0 : parameters[i].value; };
-  const auto set = [&](int color) {
-    (layer == Layer::kForeground ? pen.foreground : pen.background) = color;
-  };
+  const auto field = [&](std::size_t i) { return fieldOf(parameters[i]); };
+  const auto set = [&](int color) { setColor(layer, color, pen); };
   const auto notActedOn = [&] { ++losses.notActedOn["SGR " + std::to_string(field(at))]; };
-  const auto approximated = [&](Rgb rgb) {
-    const int color = nearestPcColor(rgb.red, rgb.green, rgb.blue);
-    set(color);
-    if (isExactPcColor(color, rgb.red, rgb.green, rgb.blue)) return;
-    ++(layer == Layer::kForeground ? losses.approximatedForegrounds
-                                   : losses.approximatedBackgrounds);
-  };
+  const auto approximated = [&](Rgb rgb) { setNearest(layer, rgb, pen, losses); };
   const std::size_t rest = parameters.size() - at - 1;
   const std::int64_t kind = rest == 0 ? -1 : field(at + 1);
   if (kind == 5 && rest >= 2) {
@@ -113,6 +120,18 @@ int nearestPcColor(int red, int green, int blue) {
 bool isExactPcColor(int color, int red, int green, int blue) {
   const Rgb& shown = kVgaPalette[static_cast<std::size_t>(color)];
   return shown.red == red && shown.green == green && shown.blue == blue;
+}
+
+bool isArtEditorColor(std::span<const Parameter> parameters) {
+  return parameters.size() == 4 && fieldOf(parameters[0]) <= 1 &&
+         std::all_of(parameters.begin() + 1, parameters.end(),
+                     [](const Parameter& field) { return fieldOf(field) <= 255; });
+}
+
+void applyArtEditorColor(std::span<const Parameter> parameters, ArtPen& pen, Losses& losses) {
+  const auto channel = [&](std::size_t at) { return static_cast<int>(fieldOf(parameters[at])); };
+  setNearest(fieldOf(parameters[0]) == 1 ? Layer::kForeground : Layer::kBackground,
+             {channel(1), channel(2), channel(3)}, pen, losses);
 }
 
 void applyRendition(std::span<const Parameter> parameters, ArtPen& pen, Losses& losses) {

@@ -1,6 +1,7 @@
 #pragma once
-// Select graphic rendition (the parameters of ESC "[" ... "m") applied to the
-// pen, and the PC colours nearest to the extended colours that art can select.
+// Select graphic rendition (the parameters of ESC "[" ... "m") and the colours
+// of art editors (ESC "[" ... "t") applied to the pen, and the PC colours
+// nearest to the extended colours that art can select.
 
 #include <cstdint>
 #include <span>
@@ -30,5 +31,13 @@ bool isExactPcColor(int color, int red, int green, int blue);
 // nearest PC colour. Every other code, and a 38/48 without a colour that
 // fits, goes into `losses` as not acted on; approximations are counted there.
 void applyRendition(std::span<const Parameter> parameters, ArtPen& pen, Losses& losses);
+
+// Whether `parameters` of ESC "[" ... "t" are a colour of 24 bits as art
+// editors write them: 1;r;g;b for the foreground, 0;r;g;b for the background,
+// each of r, g and b 0-255 (a missing field counts 0).
+bool isArtEditorColor(std::span<const Parameter> parameters);
+// Sets that colour on `pen` as an extended colour: the nearest PC colour,
+// counted in `losses` when it is not exact. `parameters` must be one.
+void applyArtEditorColor(std::span<const Parameter> parameters, ArtPen& pen, Losses& losses);
 
 }  // namespace tavik

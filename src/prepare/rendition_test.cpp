@@ -10,13 +10,33 @@
 namespace tavik {
 namespace {
 
+struct ColourCase {
+  std::string selections;
+  int foreground, background;
+  std::string notActedOn = "";
+  std::int64_t approximatedForegrounds = 0, approximatedBackgrounds = 0;
+};
+
+// The colours of a glyph drawn after `c.selections`, and what was not acted on.
+void expectColours(const ColourCase& c) {
+  SCOPED_TRACE(::testing::PrintToString(c.selections));
+  Canvas canvas;
+  Losses losses;
+  renderArt(c.selections + "A", canvas, losses);
+  const CanvasCell cell = canvas.cellAt(1, 1);
+  EXPECT_EQ(cell.foreground(), c.foreground);
+  EXPECT_EQ(cell.background(), c.background);
+  std::string notActedOn;
+  for (const auto& [kind, count] : losses.notActedOn) {
+    notActedOn += (notActedOn.empty() ? "" : "; ") + kind + " " + std::to_string(count);
+  }
+  EXPECT_EQ(notActedOn, c.notActedOn);
+  EXPECT_EQ(losses.approximatedForegrounds, c.approximatedForegrounds);
+  EXPECT_EQ(losses.approximatedBackgrounds, c.approximatedBackgrounds);
+}
+
 TEST(Rendition, SetsTheColoursGlyphsAreDrawnIn) {
-  const struct {
-    std::string selections;
-    int foreground, background;
-    std::string notActedOn = "";
-    std::int64_t approximatedForegrounds = 0, approximatedBackgrounds = 0;
-  } cases[] = {
+  const ColourCase cases[] = {
       {"", 7, 0},
       {"\033[31m", 4, 0},
       {"\033[1;31m", 12, 0},
@@ -52,22 +72,26 @@ TEST(Rendition, SetsTheColoursGlyphsAreDrawnIn) {
       {"\033[48;7;31m", 0, 4, "SGR 48 1"},
       {"\033[4;31;24;3m", 4, 0, "SGR 24 1; SGR 3 1; SGR 4 1"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.selections));
-    Canvas canvas;
-    Losses losses;
-    renderArt(c.selections + "A", canvas, losses);
-    const CanvasCell cell = canvas.cellAt(1, 1);
-    EXPECT_EQ(cell.foreground(), c.foreground);
-    EXPECT_EQ(cell.background(), c.background);
-    std::string notActedOn;
-    for (const auto& [kind, count] : losses.notActedOn) {
-      notActedOn += (notActedOn.empty() ? "" : "; ") + kind + " " + std::to_string(count);
-    }
-    EXPECT_EQ(notActedOn, c.notActedOn);
-    EXPECT_EQ(losses.approximatedForegrounds, c.approximatedForegrounds);
-    EXPECT_EQ(losses.approximatedBackgrounds, c.approximatedBackgrounds);
-  }
+  for (const auto& c : cases) expectColours(c);
+}
+
+TEST(Rendition, TakesTheColoursOfArtEditorsAsExtendedColours) {
+  const ColourCase cases[] = {
+      {"\033[1;255;85;85t", 12, 0},
+      {"\033[0;0;0;170t", 7, 1},
+      {"\033[;0;0;170t", 7, 1},
+      {"\033[1;250;80;80t", 12, 0, "", 1, 0},
+      {"\033[0;10;10;200t", 7, 1, "", 0, 1},
+      {"\033[1;0;0;170t\033[0;170;0;0t", 1, 4},
+      {"\033[1m\033[1;0;0;170t", 9, 0},
+      {"\033[1;0;0;170t\033[0;170;0;0t\033[0m", 7, 0},
+      {"\033[1;0;0;170t\033[39m", 7, 0},
+      {"\033[1;256;0;0t", 7, 0, "CSI t 1"},
+      {"\033[2;1;2;3t", 7, 0, "CSI t 1"},
+      {"\033[8;25;80t", 7, 0, "CSI t 1"},
+      {"\033[1;1;2;3;4t", 7, 0, "CSI t 1"},
+  };
+  for (const auto& c : cases) expectColours(c);
 }
 
 TEST(Rendition, NearestPcColourInTheVgaPalette) {

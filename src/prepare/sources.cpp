@@ -19,8 +19,8 @@
 #include "common/file_names.h"
 #include "prepare/page_names.h"
 #include "prepare/picture_file.h"
-#include "services/descriptor.h"
 #include "prepare/target_folders.h"
+#include "services/descriptor.h"
 #include "services/name_lookup.h"
 
 namespace tavik {

@@ -13,6 +13,7 @@ void ScreenModel::reset() {
   pen = Pen{};
   lineEnds = LineEndLayout{};
   passedOver = PassedOverSequences{};
+  utf8Text = false;
 }
 
 void ScreenModel::putGlyph(unsigned char glyph) {

@@ -129,7 +129,8 @@ class ScreenModel {
   ScreenModel& operator=(const ScreenModel&) = delete;
 
   // Every cell blank in 7 on 0, cursor at row 1 column 1, pen 7 on 0 with both
-  // flags off, nothing seen of the line ends or of passed-over sequences.
+  // flags off, nothing seen of the line ends, of passed-over sequences or of the
+  // data.
   void reset();
   // Stores `glyph` in the pen's colours at the rounded cursor position. The caller
   // has had the position accepted by the console. Rows 24-25 and column 80 have no
@@ -169,6 +170,9 @@ class ScreenModel {
   // Told of every glyph by putGlyph and putGlyphs, of the line ends by the
   // interpreter's pass and of the cursor positions by their rule.
   LineEndLayout lineEnds;
+  // Whether the picture's data is UTF-8 text (Utf8Check), which the glyphs
+  // show as code page 437 bytes; told by the counting pass.
+  bool utf8Text = false;
 
  private:
   // Each row has room for a block of sixteen cells from its last column on, so

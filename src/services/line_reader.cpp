@@ -53,6 +53,12 @@ bool LineReader::fill(StopSite site) {
   nextNul_ = kNotSought;
   nextMark_ = kNotSought;
   if (got == 0) physicalEnd_ = true;
+  if (check_ != nullptr) {
+    // The search for the end of the data is the one the framing makes.
+    const std::size_t dataEnd = nextOf(kEndOfData, nextMark_, 0);
+    check_->add({buffer_.get(), dataEnd});
+    if (dataEnd < end_ || check_->broken()) check_ = nullptr;
+  }
   return got > 0;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/pc_text.h"
+#include "common/utf8.h"
 #include "services/byte_block.h"
 #include "services/fatal_stop.h"
 #include "services/padded_text.h"
@@ -29,6 +30,12 @@ class LineReader {
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
+
+  // Hands the data of each block read from now on, up to the end of the
+  // data, to `check` (not owned), until the check proves it not UTF-8: the
+  // bytes are looked at once more while they are at hand, and never read
+  // again from the file.
+  void checkData(Utf8Check* check) { check_ = check; }
 
   // Whether the data has ended: the file's end or an end-of-data byte is
   // next. Consumes nothing.
@@ -160,6 +167,7 @@ class LineReader {
   // Where the next NUL and the next end-of-data byte lie (nextOf).
   std::size_t nextNul_ = kNotSought;
   std::size_t nextMark_ = kNotSought;
+  Utf8Check* check_ = nullptr;
 };
 
 }  // namespace tavik

@@ -175,9 +175,10 @@ std::size_t TextFiles::passEmptyLines(int fileNumber, std::size_t most, StopSite
   return file.reader ? file.reader->passEmptyLines(most) : 0;
 }
 
-std::size_t TextFiles::countLines(int fileNumber, StopSite site) {
+std::size_t TextFiles::countLines(int fileNumber, StopSite site, Utf8Check* check) {
   OpenFile& file = openFile(fileNumber, site);
   if (!file.reader) fileStop(kBadFileMode, "reading", file.name, "it is open for writing", site);
+  file.reader->checkData(check);
   std::size_t count = 0;
   try {
     for (;;) {

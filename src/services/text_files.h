@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
 #include "services/fatal_stop.h"
 #include "services/file_replacement.h"
 #include "services/name_lookup.h"
@@ -100,9 +101,10 @@ class TextFiles {
   std::size_t passEmptyLines(int fileNumber, std::size_t most, StopSite site);
   // Passes over every line left, each framed as readLine frames it (the same
   // line ends, end of the data and stops, the line limit included), and
-  // returns how many: for the pass that only counts them.
+  // returns how many: for the pass that only counts them. The data passed
+  // over goes to `check` too, where one is given.
   // Stops: as readLine, with "Bad file mode" on a file open for writing.
-  std::size_t countLines(int fileNumber, StopSite site);
+  std::size_t countLines(int fileNumber, StopSite site, Utf8Check* check = nullptr);
 
   // Writes the bytes of `text` (writeLine: then CR LF).
   // Stops: "Bad file mode" on a file open for reading; "Disk full" when the disk

@@ -1,8 +1,8 @@
 // The lines on standard error that say where a finished run's display file
-// cannot look like the picture: art laid out by line ends, sequences passed
-// over, bytes a terminal acts on, text that boards read as codes. Files,
-// standard output and the exit status stay as they are; positioned pages get
-// no line but for their codes.
+// cannot look like the picture: UTF-8 text, art laid out by line ends,
+// sequences passed over, bytes a terminal acts on, text that boards read as
+// codes. Files, standard output and the exit status stay as they are;
+// positioned pages get no line but for their codes.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,12 @@ TEST(DisplayWarning, SaysWhereTheDisplayFileCannotLookLikeThePicture) {
        "them convert after tavik-prepare\n"},
       {"board-code text", "\033[1;1HNews\r\n\033[3;1H\033[1;33mPress @CLS@ or @X1F\r\n",
        "tavik: PIC.ANS, row 3: the row holds text that boards read as codes: @CLS@ @X1F\n"},
+      {"UTF-8 text", "\033[1;1H\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n",
+       "tavik: PIC.ANS: the picture is UTF-8 text, whose characters past ASCII tavik draws as two "
+       "to four glyphs each; pictures in UTF-8 convert after tavik-prepare\n"},
+      {"the page of UTF-8 text", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n", "", true},
+      {"code page 437", "\033[1;1H\xc9\xcd\xbb\r\n", ""},
+      {"UTF-8 after the end of the data", "\033[1;1HBox\r\n\x1a\xe2\x95\x94", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

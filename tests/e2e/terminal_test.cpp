@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/cp437.h"
 #include "app/run.h"
+#include "common/cp437.h"
 #include "common/grid_size.h"
 #include "services/console.h"
 #include "services/text_files.h"
@@ -28,78 +28,6 @@
 
 namespace tavik {
 namespace {
-
-// A cell as the terminal shows it. Colours are ANSI numbers 0-15; -1 is the
-// terminal's default.
-struct ShownCell {
-  std::string glyph;
-  int foreground = -1;
-  int background = -1;
-  bool blink = false;
-};
-
-using ShownScreen = std::vector<std::vector<ShownCell>>;
-
-void applySgr(std::string_view parameters, ShownCell& pen) {
-  std::vector<int> values;
-  std::stringstream stream{std::string(parameters)};
-  for (std::string value; std::getline(stream, value, ';');) {
-    values.push_back(value.empty() ? 0 : std::stoi(value));
-  }
-  if (values.empty()) values.push_back(0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const int v = values[i];
-    if (v == 0) {
-      pen = ShownCell{};
-    } else if (v == 5) {
-      pen.blink = true;
-    } else if (v == 25) {
-      pen.blink = false;
-    } else if (v >= 30 && v <= 37) {
-      pen.foreground = v - 30;
-    } else if (v == 39) {
-      pen.foreground = -1;
-    } else if (v >= 40 && v <= 47) {
-      pen.background = v - 40;
-    } else if (v == 49) {
-      pen.background = -1;
-    } else if (v >= 90 && v <= 97) {
-      pen.foreground = v - 90 + 8;
-    } else if (v >= 100 && v <= 107) {
-      pen.background = v - 100 + 8;
-    } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
-      (v == 38 ? pen.foreground : pen.background) = values[i + 2];
-      i += 2;
-    }
-  }
-}
-
-// Reads capture-pane -e output: SGR sequences carry over from line to line.
-ShownScreen parseCapture(std::string_view text) {
-  ShownScreen screen(1);
-  ShownCell pen;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\033' && i + 1 < text.size() && text[i + 1] == '[') {
-      const std::size_t final = text.find_first_of(
-          "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", i + 2);
-      if (final == std::string_view::npos) break;
-      if (text[final] == 'm') applySgr(text.substr(i + 2, final - i - 2), pen);
-      i = final + 1;
-    } else if (byte == '\n') {
-      screen.emplace_back();
-      ++i;
-    } else {
-      const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-      ShownCell cell = pen;
-      cell.glyph = std::string(text.substr(i, length));
-      screen.back().push_back(cell);
-      i += length;
-    }
-  }
-  if (screen.back().empty()) screen.pop_back();
-  return screen;
-}
 
 // The ANSI number of a console colour 0-15.
 int ansiColor(int color) {
@@ -135,8 +63,8 @@ ConsoleState convertInProcess(std::string_view commandText, int expectedStatus) 
 
 // Every difference between the shown screen's rows 1..rows, columns 1..columns
 // and the console's, but for the cell at `skipRow`, `skipColumn`.
-std::string differences(const ShownScreen& shown, const ConsoleState& console, int rows,
-                        int columns, int skipRow = 0, int skipColumn = 0) {
+std::string differences(const PaneScreen& shown, const ConsoleState& console, int rows, int columns,
+                        int skipRow = 0, int skipColumn = 0) {
   std::ostringstream report;
   int count = 0;
   if (static_cast<int>(shown.size()) != rows) report << shown.size() << " rows shown\n";
@@ -150,7 +78,7 @@ std::string differences(const ShownScreen& shown, const ConsoleState& console, i
       if (row == skipRow && column == skipColumn) continue;
       // The capture leaves out erased cells at the end of a row, and their colour.
       const bool erased = column > static_cast<int>(line.size());
-      const ShownCell cell = erased ? ShownCell{" "} : line[static_cast<std::size_t>(column - 1)];
+      const PaneCell cell = erased ? PaneCell{" "} : line[static_cast<std::size_t>(column - 1)];
       const ConsoleCell& want =
           console.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
       const std::string glyph(cp437Glyph(want.byte));
@@ -235,11 +163,11 @@ TEST_F(TerminalTest, ShowsEveryCellOfTheConsole) {
   TmuxPane pane(80, 25, dir.path(), paneCommand("pic.ans", "printf @; "));
   ASSERT_TRUE(waitFor([&] { return finished(); }));
   EXPECT_EQ(dir.read("status.txt"), "status=0\n");
-  const ShownScreen shown = parseCapture(pane.capture());
+  const PaneScreen shown = parsePaneCapture(pane.capture());
   EXPECT_EQ(differences(shown, console, 25, 80, console.cursorRow, console.cursorColumn), "");
   ASSERT_GE(shown.size(), static_cast<std::size_t>(console.cursorRow));
-  const ShownCell& mark = shown[static_cast<std::size_t>(console.cursorRow - 1)]
-                               [static_cast<std::size_t>(console.cursorColumn - 1)];
+  const PaneCell& mark = shown[static_cast<std::size_t>(console.cursorRow - 1)]
+                              [static_cast<std::size_t>(console.cursorColumn - 1)];
   EXPECT_EQ(mark.glyph, "@");
   EXPECT_EQ(mark.foreground, -1);
   EXPECT_EQ(mark.background, -1);
@@ -252,7 +180,7 @@ TEST_F(TerminalTest, SmallerTerminalShowsTheTopLeftWithoutWrapOrScroll) {
   TmuxPane pane(60, 20, dir.path(), paneCommand("PIC.ANS"));
   ASSERT_TRUE(waitFor([&] { return finished(); }));
   EXPECT_EQ(dir.read("status.txt"), "status=0\n");
-  EXPECT_EQ(differences(parseCapture(pane.capture()), console, 20, 60), "");
+  EXPECT_EQ(differences(parsePaneCapture(pane.capture()), console, 20, 60), "");
   expectTerminalRestored(pane, 20);
 }
 
@@ -264,7 +192,7 @@ TEST_F(TerminalTest, WarningsStartOnALineOfTheirOwnBelowThePicture) {
   TmuxPane pane(80, 30, dir.path(), paneCommand("PIC.ANS"));
   ASSERT_TRUE(waitFor([&] { return finished(); }));
   EXPECT_EQ(dir.read("status.txt"), "status=0\n");
-  ShownScreen shown = parseCapture(pane.capture());
+  PaneScreen shown = parsePaneCapture(pane.capture());
   ASSERT_GE(shown.size(), 24u);
   std::istringstream lines(pane.text());
   std::string line;
@@ -415,7 +343,7 @@ TEST_F(TerminalTest, StopGivesTheTerminalBackAndFgTakesItAgain) {
       std::string shown;
       EXPECT_TRUE(waitFor(
           [&] {
-            shown = differences(parseCapture(pane.capture()), console, 25, 80);
+            shown = differences(parsePaneCapture(pane.capture()), console, 25, 80);
             return shown.empty();
           },
           std::chrono::seconds(60)))

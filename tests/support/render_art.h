@@ -9,8 +9,9 @@ namespace tavik {
 
 // Renders `data` (the whole data of a picture, which ends before any 0x1A) on
 // `canvas`, as a run reads it in blocks.
-inline void renderArt(std::string_view data, Canvas& canvas, Losses& losses) {
-  ArtParser parser(canvas, losses);
+inline void renderArt(std::string_view data, Canvas& canvas, Losses& losses,
+                      Encoding encoding = Encoding::kCp437) {
+  ArtParser parser(canvas, losses, encoding);
   parser.read(data);
   parser.finish();
 }

@@ -1,11 +1,16 @@
-#include "app/cp437.h"
+#pragma once
+// The glyphs of the PC text-mode character set (code page 437) as UTF-8: how a
+// terminal shows tavik's console cells, and the characters that tavik-prepare
+// reads UTF-8 art in. Files that tavik writes never see this translation.
+
+#include <string_view>
 
 namespace tavik {
 
-namespace {
-
-// One entry per byte, in byte order.
-constexpr std::string_view kGlyphs[256] = {
+// One entry per byte, in byte order. The codes 0-31 and 127 give their graphic
+// forms (1 is U+263A, 127 U+2302); 0 and 255, which show nothing, give a blank
+// and a no-break space.
+inline constexpr std::string_view kCp437Glyphs[256] = {
     " ", "☺", "☻",  "♥", "♦",  "♣", "♠", "•",
     "◘", "○", "◙",  "♂", "♀",  "♪", "♫", "☼",  // 0x0
     "►", "◄", "↕",  "‼", "¶",  "§", "▬", "↨",
@@ -40,8 +45,7 @@ constexpr std::string_view kGlyphs[256] = {
     "°", "∙", "·",  "√", "ⁿ",  "²", "■", "\xc2\xa0",  // 0xf0
 };
 
-}  // namespace
-
-std::string_view cp437Glyph(unsigned char byte) { return kGlyphs[byte]; }
+// The UTF-8 form of `byte`'s glyph: 1 to 3 bytes, valid for the whole run.
+constexpr std::string_view cp437Glyph(unsigned char byte) { return kCp437Glyphs[byte]; }
 
 }  // namespace tavik
