@@ -132,10 +132,7 @@ int runTavik(std::string_view typedName, Console& console, TextFiles& files,
   convertPicture(TypedName{typedName, text}, model, console, files, WorkFile::kWrite);
   // Made before "Done.", so that memory running out stops the run as it
   // would in any other phase.
-  std::vector<std::string> warnings = displayWarnings(text, model);
-  if (std::string line = utf8TextWarning(text, model); !line.empty()) {
-    warnings.insert(warnings.begin(), std::move(line));
-  }
+  const std::vector<std::string> warnings = displayWarnings(text, model);
   showDone(model, console);
   if (warn) {
     for (const std::string& line : warnings) warn(line);

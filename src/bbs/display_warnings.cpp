@@ -122,6 +122,15 @@ std::string actedOnNames(std::string_view glyphs) {
 
 std::vector<std::string> displayWarnings(std::string_view picture, const ScreenModel& model) {
   std::vector<std::string> lines;
+  if (model.utf8Text) {
+    std::string line(kExplanationPrefix);
+    appendShownName(line, picture);
+    line +=
+        ": the picture is UTF-8 text, whose characters past ASCII tavik draws as two to four "
+        "glyphs each; pictures in UTF-8";
+    line += kToPrepare;
+    lines.push_back(std::move(line));
+  }
   if (const int row = model.lineEnds.firstRow(); row != 0) {
     std::string line = lineStart(picture, row);
     line +=
@@ -168,16 +177,6 @@ std::vector<std::string> displayWarnings(std::string_view picture, const ScreenM
     line += kToPrepare;
   }
   return lines;
-}
-
-std::string utf8TextWarning(std::string_view picture, const ScreenModel& model) {
-  if (!model.utf8Text) return {};
-  std::string line(kExplanationPrefix);
-  appendShownName(line, picture);
-  line +=
-      ": the picture is UTF-8 text, whose characters past ASCII tavik draws as two to four "
-      "glyphs each; pictures in UTF-8 convert after tavik-prepare";
-  return line;
 }
 
 }  // namespace tavik

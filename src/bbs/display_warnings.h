@@ -12,8 +12,9 @@
 namespace tavik {
 
 // The lines, without their line ends, for the picture `picture` (its name as
-// tavik spells it) painted into `model`: one for a picture laid out by line
-// ends, naming the first row where a line end left glyphs on the row before;
+// tavik spells it) painted into `model`: one for a picture whose data is
+// UTF-8 text, whose characters past ASCII tavik draws as two to four glyphs
+// each; one for a picture laid out by line ends, naming the first row where a line end left glyphs on the row before;
 // one for the control sequences passed over, by their finals, with how often
 // each came; one for the rows holding bytes that a caller's terminal acts on
 // instead of drawing (NUL, BEL, BS, TAB, LF, CR, ESC), naming the first of
@@ -22,10 +23,5 @@ namespace tavik {
 // codes, quoting it. Names and quoted text show their control bytes
 // escaped. Empty when the display file looks like the picture.
 std::vector<std::string> displayWarnings(std::string_view picture, const ScreenModel& model);
-
-// The line, without its line end, for the picture `picture` painted into
-// `model` when its data is UTF-8 text, whose characters past ASCII tavik
-// draws as two to four glyphs each; it names tavik-prepare. Empty otherwise.
-std::string utf8TextWarning(std::string_view picture, const ScreenModel& model);
 
 }  // namespace tavik
