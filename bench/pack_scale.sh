@@ -17,6 +17,7 @@
 #                                   one again, under /usr/bin/time -v: the
 #                                   time and the peak resident memory of each;
 #                                   LIMIT=SECONDS stops a run that takes longer
+#                                   (and a failed fresh run is not run again)
 #   bench/pack_scale.sh syscalls [N]   the system calls of a fresh run of N
 #                                   pictures (1000), of one again and of
 #                                   `cp -r` of its files, by `strace -c -f`,
@@ -248,6 +249,8 @@ if [ "$mode" = big ]; then
                  made, wall, user, kernel, rss / 1024, status
         }' usage
       sync
+      # What a stopped fresh run left is no pack to run again over.
+      if [ "$status" != 0 ]; then break; fi
     done
   done
   echo
