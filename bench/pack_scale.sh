@@ -35,7 +35,9 @@
 # command waits for the disk's work on the files of the one before. Prints the
 # load (`uptime`) at the start and the end: the figures are only as quiet as
 # the machine. Needs cmake, ninja and a C++20 compiler unless TAVIK_PREPARE is
-# given, hyperfine (Debian's package), GNU time and strace for their modes.
+# given, GNU xargs, hyperfine (Debian's package), GNU time and strace for their
+# modes; installs nothing. A pile of 100,000 pictures takes 2.4 GB, its files
+# about as much again.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
