@@ -46,12 +46,18 @@ TEST(PageIndex, KeepsThePagesAndTheSpellingsOfDisplayFiles) {
   index.takeStem("ART");
   EXPECT_TRUE(index.stemTaken("ART"));
   EXPECT_TRUE(index.hasPage("ART", 5));
-  // Many stems: each keeps its own pages as the index grows.
-  for (int stem = 0; stem < 20000; ++stem) index.add("S" + std::to_string(stem) + "-P02.ANS");
+  // Many stems: each keeps its own pages as the index grows. (Built in
+  // steps: g++ 12's release build misjudges "S" + ... as overlapping copies.)
+  const auto stemOf = [](int number) {
+    std::string stem = "S";
+    stem += std::to_string(number);
+    return stem;
+  };
+  for (int stem = 0; stem < 20000; ++stem) index.add(stemOf(stem) + "-P02.ANS");
   for (int stem = 0; stem < 20000; stem += 997) {
-    EXPECT_TRUE(index.hasPage("S" + std::to_string(stem), 2));
-    EXPECT_FALSE(index.hasPage("S" + std::to_string(stem), 1));
-    EXPECT_EQ(index.highestPage("S" + std::to_string(stem)), 2);
+    EXPECT_TRUE(index.hasPage(stemOf(stem), 2));
+    EXPECT_FALSE(index.hasPage(stemOf(stem), 1));
+    EXPECT_EQ(index.highestPage(stemOf(stem)), 2);
   }
 }
 
