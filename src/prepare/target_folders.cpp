@@ -569,7 +569,7 @@ TargetTree::Lease TargetTree::lease(TargetFolder& folder, std::string& failure) 
 void TargetTree::release(TargetFolder& folder) {
   const std::lock_guard lock(openMutex_);
   --folder.users_;
-  if (folder.parent_ != nullptr) recent_.splice(recent_.end(), recent_, folder.recent_);
+  touch(folder);
   closeIdle(mostOpen_);
 }
 
@@ -598,9 +598,14 @@ bool TargetTree::reopen(TargetFolder& folder, std::string& failure) {
       failure = shownName(child.path_) + ": " + kReplaced;
       return false;
     }
+    touch(parent);
     keepOpen(child, std::move(directory));
   }
   return true;
+}
+
+void TargetTree::touch(TargetFolder& folder) {
+  if (folder.parent_ != nullptr) recent_.splice(recent_.end(), recent_, folder.recent_);
 }
 
 void TargetTree::keepOpen(TargetFolder& folder, Descriptor directory) {
@@ -650,7 +655,8 @@ TargetFolder* TargetTree::folderAt(const std::string& subdirectory, std::string&
     }
     struct stat status {};
     if (directory.get() < 0 || fstat(directory.get(), &status) != 0) {
-      failure = refusal(above, name, pathIn(path_, path), errno);
+      const int error = errno;
+      failure = refusal(above, name, pathIn(path_, path), error);
       return nullptr;
     }
     folder = opened(std::move(directory), path, folder, name);

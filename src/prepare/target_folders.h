@@ -251,10 +251,12 @@ class TargetTree {
                        const std::string& name);
   // Under openMutex_: opens `folder` and the folders above it where they
   // are closed; gives `folder` its descriptor `directory` among the open
-  // ones; closes the least recently used folders that no lease holds (and
-  // that no picture goes to, for kUnused) while more than `keep` are open.
+  // ones; makes an open folder the most recently used; closes the least
+  // recently used folders that no lease holds (and that no picture goes to,
+  // for kUnused) while more than `keep` are open.
   bool reopen(TargetFolder& folder, std::string& failure);
   void keepOpen(TargetFolder& folder, Descriptor directory);
+  void touch(TargetFolder& folder);
   enum class Idle { kAny, kUnused };
   void closeIdle(std::size_t keep, Idle which = Idle::kAny);
   void release(TargetFolder& folder);
