@@ -509,13 +509,16 @@ std::size_t openFolderLimit(std::size_t jobs) {
   // Kept aside: the standard streams, the target, the watch and what the
   // libraries open; and in each thread, the picture it reads, the file it
   // writes, one it reads back and a folder it lists. The folders get half of
-  // the rest, so that what this count misses finds room too.
-  constexpr std::size_t kKept = 16, kEachThread = 4, kLeast = 4, kMost = 64;
+  // the rest, so that what this count misses finds room too, and at least a
+  // folder and the one above it.
+  constexpr std::size_t kKept = 16, kEachThread = 4, kLeast = 2;
   rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMost;
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) {
+    return kMostOpenFolders;
+  }
   const std::size_t kept = kKept + kEachThread * jobs;
   const auto limit = static_cast<std::size_t>(files.rlim_cur);
-  return limit <= kept ? kLeast : std::clamp((limit - kept) / 2, kLeast, kMost);
+  return limit <= kept ? kLeast : std::clamp((limit - kept) / 2, kLeast, kMostOpenFolders);
 }
 
 TargetTree::Lease::~Lease() {
@@ -552,13 +555,16 @@ TargetTree::TargetTree(std::string path, const Sources& sources, bool watching,
 
 // The folders below the target are opened from their parents, as many as a
 // run needs and as few as the limit of open files allows: a tree of
-// thousands of folders keeps a few dozen open, the ones used last. A folder
-// whose descriptor was closed is opened again by the name it had in its
-// parent and used only where it is still the folder first opened: one
-// swapped meanwhile for a link or another folder leads nowhere else. A
-// lease is a count of users under one lock: opening and closing are few
-// (once a folder where pictures come folder by folder, as the run's order
-// has them), while the writes between them take no lock of the tree.
+// thousands of folders keeps a few dozen open, the ones used last, and a
+// folder of many pictures stays open while they are written. A folder whose
+// descriptor was closed is opened again by the name it had in its parent and
+// used only where it is still the folder first opened: one swapped meanwhile
+// for a link or another folder leads nowhere else. A lease is a count of
+// users under one lock, taken once a picture; the opening and closing happen
+// under it too, which keeps a parent open while its child is opened from it.
+// They are few: where pictures come folder by folder, as the run's order has
+// them, a folder past the limit is opened again once for its pictures and
+// once for the leftovers after them.
 TargetTree::Lease TargetTree::lease(TargetFolder& folder, std::string& failure) {
   const std::lock_guard lock(openMutex_);
   if (!reopen(folder, failure)) return {};

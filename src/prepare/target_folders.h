@@ -184,6 +184,7 @@ class TargetFolder {
 // The folders below the target a run holds open at most at once: 64, fewer
 // where the process may open few files, for `jobs` threads that prepare
 // pictures at once.
+inline constexpr std::size_t kMostOpenFolders = 64;
 std::size_t openFolderLimit(std::size_t jobs);
 
 // The folders of the run's target, from the target itself down. The target
@@ -198,7 +199,8 @@ class TargetTree {
   // With `watching`, the folders pictures go to are watched from their
   // listing on for display files another process makes under another
   // letter case while the run goes on (catchUp).
-  TargetTree(std::string path, const Sources& sources, bool watching, std::size_t mostOpen = 64);
+  TargetTree(std::string path, const Sources& sources, bool watching,
+             std::size_t mostOpen = kMostOpenFolders);
   // Why the target cannot be had, when it cannot: "PATH: REASON".
   const std::optional<std::string>& failure() const { return failure_; }
 
