@@ -2,7 +2,6 @@
 // ANSI art, laid out as positioned pages that tavik converts faithfully.
 
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,13 +24,6 @@ int main(int argc, char** argv) {
   // pages being written are whole.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
-  // Each folder the run writes into is held open for the run: as many as
-  // the system lets the process have.
-  rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
-  }
   // The line of progress is drawn only where a user watches it.
   tavik::StandardStreams streams;
   if (isatty(STDERR_FILENO)) {

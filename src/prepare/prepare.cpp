@@ -193,6 +193,9 @@ void tellOfLeftovers(TargetTree& tree, const Options& options, std::int64_t fail
       }
       return;
     }
+    std::string unavailable;
+    const TargetTree::Lease held = tree.lease(*folder, unavailable);
+    if (!held) continue;
     std::vector<std::string> names = folder->notMade();
     if (options.deleteLeftovers)
       std::erase_if(names, [&](const std::string& name) { return !folder->remove(name); });
@@ -226,9 +229,12 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
     err << kMessagePrefix << failure.path << ": " << failure.reason << '\n';
     return kExitFailed;
   }
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads =
+      options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : processors;
   // The target is checked before any picture is read.
   Sources sources;
-  TargetTree tree(options.directory, sources, options.displayFiles);
+  TargetTree tree(options.directory, sources, options.displayFiles, openFolderLimit(threads));
   if (tree.failure()) {
     err << kMessagePrefix << *tree.failure() << '\n';
     return kExitUsage;
@@ -249,9 +255,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
       return kExitFailed;
     }
   }
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t jobs = std::min(
-      options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : processors, pictures.size());
+  const std::size_t jobs = std::min(threads, pictures.size());
   // What the run passes over is no picture of it.
   const auto prepared = static_cast<std::int64_t>(
       std::count_if(pictures.begin(), pictures.end(),

@@ -167,6 +167,12 @@ PictureOutcome preparePicture(const Picture& picture, const PictureSettings& set
                      "within it");
     }
     TargetFolder& folder = *picture.folder;
+    std::string unavailable;
+    const TargetTree::Lease held = settings.tree->lease(folder, unavailable);
+    if (!held) {
+      messages.fail(picture.path, std::string(kFolderOfItsPages) + unavailable);
+      return outcome;
+    }
     const WriteRules rules{.features = {.signalsHeld = settings.signalsHeld},
                            .withheld = withheldFrom(rendering.mode)};
     const auto write = [&](const std::string& name, std::string_view bytes) {
@@ -199,7 +205,7 @@ PictureOutcome preparePicture(const Picture& picture, const PictureSettings& set
     if (!settings.displayFiles) return outcome;
     // Display files that another process made meanwhile under another
     // letter case are written under that spelling.
-    if (settings.tree != nullptr) settings.tree->catchUp();
+    settings.tree->catchUp();
     for (int page = 1; page <= pages; ++page) {
       const std::string name = pageFileName(picture.stem, page);
       std::string display;

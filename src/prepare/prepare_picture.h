@@ -92,8 +92,10 @@ struct PictureOutcome {
   bool passedOver = false;  // a page of this program already, prepared as nothing
 };
 
-// Prepares `picture` into its folder (namePictures gave it one): renders it;
-// passes it over where it is a page of this program already; writes its
+// Prepares `picture` into its folder (namePictures gave it one, and the
+// settings' tree holds it open while the picture is written; a folder closed
+// meanwhile that is not the folder it was fails the picture, named): renders
+// it; passes it over where it is a page of this program already; writes its
 // pages, each whole or left as it is where it holds its bytes already;
 // removes the older pages of its name past its last page that are pages of
 // this program, each with its display file; and, with `displayFiles`,

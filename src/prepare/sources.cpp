@@ -315,11 +315,10 @@ void namePictures(std::vector<Picture>& pictures, TargetTree& tree) {
     if (!picture.failure.empty() || !picture.passedOver.empty()) continue;
     std::string failure;
     TargetFolder* folder = tree.folderAt(picture.subdirectory, failure);
-    if (folder == nullptr) {
-      picture.failure = "the folder of its pages, " + failure;
+    if (folder == nullptr || !tree.use(*folder, failure)) {
+      picture.failure = std::string(kFolderOfItsPages) + failure;
       continue;
     }
-    tree.use(*folder);
     folder->mirrored = folder->mirrored || picture.foundInAFolder;
     picture.folder = folder;
     // The first picture in a folder keeps its stem; a later one that would

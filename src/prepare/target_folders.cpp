@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,11 @@ namespace {
 constexpr const char* kSymbolicLink = "Is a symbolic link, which is not followed";
 constexpr const char* kNotRegular = "Is not a regular file";
 constexpr const char* kSource = "Is a picture of this run, which is never written over";
+constexpr const char* kReplaced = "Was replaced by another folder while the run went on";
+
+// A folder below the target is opened from its parent as itself, never
+// through a link.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
 
 // A slot of the index: the high 48 bits a hash of the stem's upper-case
 // form; for a page, its number in bits 6 to 15 and its flags below; for a
@@ -97,6 +103,17 @@ std::optional<std::string> bytesOf(int directory, const std::string& name,
   }
   bytes.resize(got);
   return bytes;
+}
+
+// Why the folder `name` of the folder `parent`, `path` as the run names it,
+// could not be opened with the error `error`: a link is refused as one,
+// whichever refusal the open gave.
+std::string refusal(int parent, const std::string& name, const std::string& path, int error) {
+  struct stat status {};
+  const bool link = (error == ELOOP || error == ENOTDIR) &&
+                    fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(status.st_mode);
+  return shownName(path) + ": " + (link ? kSymbolicLink : strerrorOf(error));
 }
 
 }  // namespace
@@ -231,22 +248,19 @@ std::size_t PageIndex::bytes() const {
 
 // A folder.
 
-TargetFolder::TargetFolder(Descriptor directory, std::string path, FileIdentity identity,
-                           const Sources& sources)
-    : directory_(std::move(directory)),
-      path_(std::move(path)),
+TargetFolder::TargetFolder(std::string path, FileIdentity identity, TargetFolder* parent,
+                           std::string name, const Sources& sources)
+    : path_(std::move(path)),
       identity_(identity),
+      parent_(parent),
+      name_(std::move(name)),
       sources_(sources) {}
 
-std::size_t TargetFolder::longestName() const {
-  if (longestName_ == 0) {
-    const long longest = fpathconf(directory_.get(), _PC_NAME_MAX);
-    longestName_ = longest > 0 ? static_cast<std::size_t>(longest) : 255;
-  }
-  return longestName_;
-}
-
 void TargetFolder::list() {
+  if (!listed_) {
+    const long longest = fpathconf(directory_.get(), _PC_NAME_MAX);
+    if (longest > 0) longestName_ = static_cast<std::size_t>(longest);
+  }
   listed_ = true;
   const int listing = openAt(directory_.get(), ".", O_RDONLY | O_DIRECTORY);
   DIR* stream = listing < 0 ? nullptr : fdopendir(listing);
@@ -491,8 +505,32 @@ std::vector<std::string> TargetFolder::notMade() {
 
 // The tree.
 
-TargetTree::TargetTree(std::string path, const Sources& sources, bool watching)
-    : path_(std::move(path)), sources_(sources), watching_(watching) {
+std::size_t openFolderLimit(std::size_t jobs) {
+  // Kept aside: the standard streams, the target, the watch and what the
+  // libraries open; and in each thread, the picture it reads, the file it
+  // writes, one it reads back and a folder it lists. The folders get half of
+  // the rest, so that what this count misses finds room too, and at least a
+  // folder and the one above it.
+  constexpr std::size_t kKept = 16, kEachThread = 4, kLeast = 2;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) {
+    return kMostOpenFolders;
+  }
+  const std::size_t kept = kKept + kEachThread * jobs;
+  const auto limit = static_cast<std::size_t>(files.rlim_cur);
+  return limit <= kept ? kLeast : std::clamp((limit - kept) / 2, kLeast, kMostOpenFolders);
+}
+
+TargetTree::Lease::~Lease() {
+  if (folder_ != nullptr) tree_->release(*folder_);
+}
+
+TargetTree::TargetTree(std::string path, const Sources& sources, bool watching,
+                       std::size_t mostOpen)
+    : path_(std::move(path)),
+      sources_(sources),
+      mostOpen_(std::max<std::size_t>(mostOpen, 1)),
+      watching_(watching) {
   const char* at = path_.empty() ? "." : path_.c_str();
   Descriptor directory(openAt(AT_FDCWD, at, O_RDONLY | O_DIRECTORY));
   if (directory.get() < 0 && errno == ENOENT) {
@@ -508,15 +546,93 @@ TargetTree::TargetTree(std::string path, const Sources& sources, bool watching)
     return;
   }
   folders_.push_back(
-      std::make_unique<TargetFolder>(std::move(directory), path_, identityOf(status), sources_));
+      std::make_unique<TargetFolder>(path_, identityOf(status), nullptr, "", sources_));
+  folders_.back()->directory_ = std::move(directory);
   byPath_[""] = folders_.back().get();
   byIdentity_[identityOf(status)] = folders_.back().get();
   if (watching_) watch_ = Descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
 }
 
+// The folders below the target are opened from their parents, as many as a
+// run needs and as few as the limit of open files allows: a tree of
+// thousands of folders keeps a few dozen open, the ones used last, and a
+// folder of many pictures stays open while they are written. A folder whose
+// descriptor was closed is opened again by the name it had in its parent and
+// used only where it is still the folder first opened: one swapped meanwhile
+// for a link or another folder leads nowhere else. A lease is a count of
+// users under one lock, taken once a picture; the opening and closing happen
+// under it too, which keeps a parent open while its child is opened from it.
+// They are few: where pictures come folder by folder, as the run's order has
+// them, a folder past the limit is opened again once for its pictures and
+// once for the leftovers after them.
+TargetTree::Lease TargetTree::lease(TargetFolder& folder, std::string& failure) {
+  const std::lock_guard lock(openMutex_);
+  if (!reopen(folder, failure)) return {};
+  ++folder.users_;
+  return {*this, folder};
+}
+
+void TargetTree::release(TargetFolder& folder) {
+  const std::lock_guard lock(openMutex_);
+  --folder.users_;
+  touch(folder);
+  closeIdle(mostOpen_);
+}
+
+bool TargetTree::reopen(TargetFolder& folder, std::string& failure) {
+  // The target is never closed: the folders to open, from the one below the
+  // nearest open one down, without a call for each level.
+  std::vector<TargetFolder*> closed;
+  for (TargetFolder* at = &folder; at->directory_.get() < 0; at = at->parent_) {
+    closed.push_back(at);
+  }
+  for (; !closed.empty(); closed.pop_back()) {
+    TargetFolder& child = *closed.back();
+    TargetFolder& parent = *child.parent_;
+    ++parent.users_;  // room is made for its child, not by it
+    closeIdle(mostOpen_ - 1);
+    Descriptor directory(openAt(parent.directory_.get(), child.name_.c_str(), kFolderFlags));
+    struct stat status {};
+    const bool opened = directory.get() >= 0 && fstat(directory.get(), &status) == 0;
+    const int error = errno;
+    --parent.users_;
+    if (!opened) {
+      failure = refusal(parent.directory_.get(), child.name_, child.path_, error);
+      return false;
+    }
+    if (identityOf(status) != child.identity_) {
+      failure = shownName(child.path_) + ": " + kReplaced;
+      return false;
+    }
+    touch(parent);
+    keepOpen(child, std::move(directory));
+  }
+  return true;
+}
+
+void TargetTree::touch(TargetFolder& folder) {
+  if (folder.parent_ != nullptr) recent_.splice(recent_.end(), recent_, folder.recent_);
+}
+
+void TargetTree::keepOpen(TargetFolder& folder, Descriptor directory) {
+  folder.directory_ = std::move(directory);
+  folder.recent_ = recent_.insert(recent_.end(), &folder);
+}
+
+void TargetTree::closeIdle(std::size_t keep, Idle which) {
+  for (auto at = recent_.begin(); recent_.size() > keep && at != recent_.end();) {
+    if ((*at)->users_ > 0 || (which == Idle::kUnused && (*at)->used)) {
+      ++at;
+      continue;
+    }
+    (*at)->directory_ = Descriptor(-1);
+    at = recent_.erase(at);
+  }
+}
+
 TargetFolder* TargetTree::folderAt(const std::string& subdirectory, std::string& failure) {
   if (const auto found = byPath_.find(subdirectory); found != byPath_.end()) return found->second;
-  // The nearest folder above it that is open already, then down from there.
+  // The nearest folder above it that is known already, then down from there.
   std::size_t end = subdirectory.size();
   TargetFolder* folder = nullptr;
   while (folder == nullptr) {
@@ -530,21 +646,23 @@ TargetFolder* TargetTree::folderAt(const std::string& subdirectory, std::string&
     end = std::min(subdirectory.find('/', start), subdirectory.size());
     const std::string name = subdirectory.substr(start, end - start);
     const std::string path = subdirectory.substr(0, end);
+    const Lease parent = lease(*folder, failure);
+    if (!parent) return nullptr;
+    {
+      const std::lock_guard lock(openMutex_);
+      closeIdle(mostOpen_ - 1);
+    }
+    const int above = folder->directory_.get();
     const char* entry = name.c_str();
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
-    Descriptor directory(openAt(folder->descriptor(), entry, kFlags));
+    Descriptor directory(openAt(above, entry, kFolderFlags));
     if (directory.get() < 0 && errno == ENOENT &&
-        (mkdirat(folder->descriptor(), entry, 0777) == 0 || errno == EEXIST)) {
-      directory = Descriptor(openAt(folder->descriptor(), entry, kFlags));
+        (mkdirat(above, entry, 0777) == 0 || errno == EEXIST)) {
+      directory = Descriptor(openAt(above, entry, kFolderFlags));
     }
     struct stat status {};
     if (directory.get() < 0 || fstat(directory.get(), &status) != 0) {
       const int error = errno;
-      // A link is refused as one, whichever refusal the open gave.
-      const bool link = (error == ELOOP || error == ENOTDIR) &&
-                        fstatat(folder->descriptor(), entry, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISLNK(status.st_mode);
-      failure = shownName(pathIn(path_, path)) + ": " + (link ? kSymbolicLink : strerrorOf(error));
+      failure = refusal(above, name, pathIn(path_, path), error);
       return nullptr;
     }
     folder = opened(std::move(directory), path, folder, name);
@@ -559,6 +677,9 @@ TargetFolder* TargetTree::opened(Descriptor directory, const std::string& path,
   TargetFolder* same = nullptr;
   if (const auto found = byIdentity_.find(identityOf(status)); found != byIdentity_.end()) {
     same = found->second;
+    // Opened anew by another path: the descriptor serves where it was closed.
+    const std::lock_guard lock(openMutex_);
+    if (same->directory_.get() < 0) keepOpen(*same, std::move(directory));
   } else {
     // A file system that ignores letter case may give each spelling of a
     // name an identity of its own: a folder opened under another spelling is
@@ -568,7 +689,7 @@ TargetFolder* TargetTree::opened(Descriptor directory, const std::string& path,
         continue;
       }
       bool listed = false;
-      const int listing = openAt(parent->descriptor(), ".", O_RDONLY | O_DIRECTORY);
+      const int listing = openAt(parent->directory_.get(), ".", O_RDONLY | O_DIRECTORY);
       if (DIR* stream = listing < 0 ? nullptr : fdopendir(listing)) {
         while (const dirent* entry = readdir(stream)) listed = listed || name == entry->d_name;
         closedir(stream);
@@ -580,23 +701,27 @@ TargetFolder* TargetTree::opened(Descriptor directory, const std::string& path,
     }
   }
   if (same == nullptr) {
-    folders_.push_back(std::make_unique<TargetFolder>(std::move(directory), pathIn(path_, path),
-                                                      identityOf(status), sources_));
+    folders_.push_back(std::make_unique<TargetFolder>(pathIn(path_, path), identityOf(status),
+                                                      parent, name, sources_));
     same = folders_.back().get();
     byIdentity_[identityOf(status)] = same;
+    const std::lock_guard lock(openMutex_);
+    keepOpen(*same, std::move(directory));
   }
   byPath_[path] = same;
   children_[{parent, name}] = same;
   return same;
 }
 
-void TargetTree::use(TargetFolder& folder) {
+bool TargetTree::use(TargetFolder& folder, std::string& failure) {
   folder.used = true;
-  if (folder.listed()) return;
+  if (folder.listed()) return true;
+  const Lease held = lease(folder, failure);
+  if (!held) return false;
   // Watched before it is listed, so that nothing made meanwhile is missed.
   if (watch_.get() >= 0) {
     char path[40];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", folder.descriptor());
+    snprintf(path, sizeof path, "/proc/self/fd/%d", folder.directory_.get());
     const int watch = inotify_add_watch(watch_.get(), path, IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
     if (watch >= 0) {
       const std::lock_guard lock(watchMutex_);
@@ -604,12 +729,12 @@ void TargetTree::use(TargetFolder& folder) {
     }
   }
   folder.list();
+  return true;
 }
 
 void TargetTree::closeUnused() {
-  for (const auto& folder : folders_) {
-    if (!folder->used) folder->close();
-  }
+  const std::lock_guard lock(openMutex_);
+  closeIdle(0, Idle::kUnused);
 }
 
 void TargetTree::catchUp() {
@@ -625,7 +750,10 @@ void TargetTree::catchUp() {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if ((event->mask & IN_Q_OVERFLOW) != 0) {
         // Names went by unseen: each folder is read again.
-        for (const auto& [watch, folder] : watched_) folder->list();
+        for (const auto& [watch, folder] : watched_) {
+          std::string failure;
+          if (const Lease held = lease(*folder, failure)) folder->list();
+        }
         continue;
       }
       const auto folder = watched_.find(event->wd);

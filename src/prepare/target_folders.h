@@ -1,13 +1,15 @@
 #pragma once
-// The folders a run writes its pages into: each opened once from its parent
-// without following a link, known by its identity, and read once, keeping of
-// its names what the run needs, current with what the run changes; and the
-// one writer of pages and display files, into a folder's descriptor.
+// The folders a run writes its pages into: each opened from its parent
+// without following a link, known by its identity, held open a few at a time,
+// and read once, keeping of its names what the run needs, current with what
+// the run changes; and the one writer of pages and display files, into a
+// folder's descriptor.
 
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "services/descriptor.h"
@@ -81,21 +84,25 @@ struct WriteRules {
 // What a write did.
 enum class Written { kNew, kReplaced, kUnchanged };
 
-// A folder of the run's target. Its writing and removing may run in several
-// threads at once.
+// What a message about a picture says before the failure of its folder.
+inline constexpr std::string_view kFolderOfItsPages = "the folder of its pages, ";
+
+// A folder of the run's target, `name` in the folder `parent` (null for the
+// target). Its writing and removing may run in several threads at once. The
+// calls that look at its files (list, write, displayFileName, pagesPast,
+// notMade, remove) need it held open by a lease of its tree.
 class TargetFolder {
  public:
-  TargetFolder(Descriptor directory, std::string path, FileIdentity identity,
+  TargetFolder(std::string path, FileIdentity identity, TargetFolder* parent, std::string name,
                const Sources& sources);
   TargetFolder(const TargetFolder&) = delete;
   TargetFolder& operator=(const TargetFolder&) = delete;
 
-  int descriptor() const { return directory_.get(); }
   // As the run names it: the target's path and the folders below it.
   const std::string& path() const { return path_; }
   FileIdentity identity() const { return identity_; }
-  // The longest name its file system takes; for the planning, in one thread.
-  std::size_t longestName() const;
+  // The longest name its file system takes, once listed.
+  std::size_t longestName() const { return longestName_; }
 
   // Reads the folder's names, once: what the index keeps, the sources that
   // stand at page names, and the new files of replacements killed runs left,
@@ -144,18 +151,24 @@ class TargetFolder {
   bool used = false;
   // Whether the run mirrors a folder of its sources here.
   bool mirrored = false;
-  void close() { directory_ = Descriptor(-1); }
   // The bytes the folder's index holds.
   std::size_t indexBytes() const { return index_.bytes(); }
 
  private:
+  friend class TargetTree;
   // Whether the regular file `name` holds a page of this program.
   bool holdsAPage(const std::string& name) const;
   bool isSource(const struct stat& status) const { return sources_.count(identityOf(status)) != 0; }
 
-  Descriptor directory_;
+  Descriptor directory_{-1};  // -1 while it is closed
   std::string path_;
   FileIdentity identity_;
+  TargetFolder* parent_;
+  std::string name_;
+  // What the tree holds of it, under the tree's lock: the leases of it, and
+  // its place among the open folders.
+  int users_ = 0;
+  std::list<TargetFolder*>::iterator recent_;
   const Sources& sources_;
   std::mutex mutex_;  // for index_
   PageIndex index_;
@@ -165,10 +178,20 @@ class TargetFolder {
   // Whether the folder's file system has unnamed files; learnt once.
   std::atomic<bool> unnamedFiles_{true};
   bool listed_ = false;
-  mutable std::size_t longestName_ = 0;
+  std::size_t longestName_ = 255;
 };
 
-// The folders of the run's target, from the target itself down.
+// The folders below the target a run holds open at most at once: 64, fewer
+// where the process may open few files, for `jobs` threads that prepare
+// pictures at once.
+inline constexpr std::size_t kMostOpenFolders = 64;
+std::size_t openFolderLimit(std::size_t jobs);
+
+// The folders of the run's target, from the target itself down. The target
+// stays open; of the folders below it, at most `mostOpen` are open at once,
+// more only while more are held by leases, and one that is not held may be
+// closed and opened again. lease and catchUp may run in several threads at
+// once; the rest plans the run, in one thread.
 class TargetTree {
  public:
   // The run's directory `path` ("" for the current one), made where it is
@@ -176,20 +199,46 @@ class TargetTree {
   // With `watching`, the folders pictures go to are watched from their
   // listing on for display files another process makes under another
   // letter case while the run goes on (catchUp).
-  TargetTree(std::string path, const Sources& sources, bool watching);
+  TargetTree(std::string path, const Sources& sources, bool watching,
+             std::size_t mostOpen = kMostOpenFolders);
   // Why the target cannot be had, when it cannot: "PATH: REASON".
   const std::optional<std::string>& failure() const { return failure_; }
 
+  // A folder held open: its descriptor is not closed while the lease lives.
+  // Empty where the folder could not be had.
+  class Lease {
+   public:
+    Lease() = default;
+    Lease(Lease&& other) noexcept
+        : tree_(std::exchange(other.tree_, nullptr)),
+          folder_(std::exchange(other.folder_, nullptr)) {}
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    explicit operator bool() const { return folder_ != nullptr; }
+
+   private:
+    friend class TargetTree;
+    Lease(TargetTree& tree, TargetFolder& folder) : tree_(&tree), folder_(&folder) {}
+    TargetTree* tree_ = nullptr;
+    TargetFolder* folder_ = nullptr;
+  };
+  // Holds `folder` open; where it was closed, it is opened again from its
+  // parent (opened again likewise where that was closed) without following
+  // a link, and only where it is still the folder of its identity. An empty
+  // lease where it is not, or cannot be opened: `failure` then says why,
+  // naming the folder.
+  Lease lease(TargetFolder& folder, std::string& failure);
+
   // The folder `subdirectory` below the target ("" for the target itself),
   // made where it is missing, each folder on the way opened from its parent
-  // without following a link, and listed; the same folder under two paths is
-  // one. Null when it cannot be had: `failure` then says why, naming the
-  // folder.
+  // without following a link; the same folder under two paths is one. Null
+  // when it cannot be had: `failure` then says why, naming the folder.
   TargetFolder* folderAt(const std::string& subdirectory, std::string& failure);
 
   // Lists `folder` where it is not listed yet, watching it first, and takes
-  // note that pictures go there.
-  void use(TargetFolder& folder);
+  // note that pictures go there. False, with `failure` as lease gives it,
+  // where it cannot be listed.
+  bool use(TargetFolder& folder, std::string& failure);
   // Closes the folders no picture goes to, once the run is planned.
   void closeUnused();
   // Takes note of the names the watch saw made so far.
@@ -202,6 +251,17 @@ class TargetTree {
   // opened before under another path, or a new one.
   TargetFolder* opened(Descriptor directory, const std::string& path, TargetFolder* parent,
                        const std::string& name);
+  // Under openMutex_: opens `folder` and the folders above it where they
+  // are closed; gives `folder` its descriptor `directory` among the open
+  // ones; makes an open folder the most recently used; closes the least
+  // recently used folders that no lease holds (and that no picture goes to,
+  // for kUnused) while more than `keep` are open.
+  bool reopen(TargetFolder& folder, std::string& failure);
+  void keepOpen(TargetFolder& folder, Descriptor directory);
+  void touch(TargetFolder& folder);
+  enum class Idle { kAny, kUnused };
+  void closeIdle(std::size_t keep, Idle which = Idle::kAny);
+  void release(TargetFolder& folder);
 
   std::string path_;
   const Sources& sources_;
@@ -212,6 +272,9 @@ class TargetTree {
   // The names opened below each folder, for the file systems that ignore
   // letter case but give each spelling an identity of its own.
   std::map<std::pair<TargetFolder*, std::string>, TargetFolder*> children_;
+  std::size_t mostOpen_;
+  std::mutex openMutex_;
+  std::list<TargetFolder*> recent_;  // the open folders below the target, least recently used first
   bool watching_;
   Descriptor watch_{-1};
   std::unordered_map<int, TargetFolder*> watched_;

@@ -103,6 +103,94 @@ TEST(TargetTree, RefusesATargetItCannotHaveAndALinkBelowIt) {
   EXPECT_TRUE(fs::is_directory("out/made/below"));
 }
 
+// A folder closed to make room for others is opened again from its parent
+// only where it is still the folder first opened there.
+TEST(TargetTree, OpensAClosedFolderAgainOnlyWhereItIsStillThatFolder) {
+  const struct {
+    const char* what;
+    void (*meanwhile)();
+    const char* failure;  // empty where the folder is had again
+  } cases[] = {
+      {"left as it was", [] {}, ""},
+      {"swapped for a link",
+       [] {
+         fs::rename("out/g/a", "out/moved");
+         fs::create_directory_symlink("../moved", "out/g/a");
+       },
+       "out/g/a: Is a symbolic link, which is not followed"},
+      {"swapped for another folder",
+       [] {
+         fs::rename("out/g/a", "out/moved");
+         fs::create_directory("out/g/a");
+       },
+       "out/g/a: Was replaced by another folder while the run went on"},
+      {"removed", [] { fs::remove("out/g/a"); }, "out/g/a: No such file or directory"},
+      {"the folder above it swapped for another",
+       [] {
+         fs::rename("out/g", "out/moved");
+         fs::create_directories("out/g/a");
+       },
+       "out/g: Was replaced by another folder while the run went on"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const Sources sources;
+    TargetTree tree("out", sources, false, 1);
+    std::string failure;
+    TargetFolder* folder = tree.folderAt("g/a", failure);
+    ASSERT_NE(folder, nullptr) << failure;
+    ASSERT_TRUE(tree.use(*folder, failure)) << failure;
+    ASSERT_NE(tree.folderAt("b", failure), nullptr) << failure;
+    c.meanwhile();
+    const TargetTree::Lease held = tree.lease(*folder, failure);
+    ASSERT_EQ(static_cast<bool>(held), *c.failure == '\0') << failure;
+    if (held) {
+      folder->write("X-P01.ANS", "x", WriteRules{});
+      EXPECT_EQ(scratch.read("out/g/a/X-P01.ANS"), "x");
+    } else {
+      EXPECT_EQ(failure, c.failure);
+      EXPECT_FALSE(scratch.exists("out/moved/X-P01.ANS"));
+    }
+  }
+}
+
+// The folders below the target that are open: those of this process's
+// descriptors that lead below `target`.
+int foldersOpenBelow(const fs::path& target) {
+  int open = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path to = fs::read_symlink(entry.path(), error);
+    if (!error && to.parent_path().string().starts_with(target.string())) ++open;
+  }
+  return open;
+}
+
+// However many folders a run meets, few are open at once; one a lease holds
+// is never closed, and what is written through it goes into it wherever it
+// went.
+TEST(TargetTree, HoldsFewFoldersOpenAndNeverOneInUse) {
+  ScratchDir scratch;
+  const Sources sources;
+  TargetTree tree("out", sources, false, 3);
+  std::string failure;
+  TargetFolder* held = tree.folderAt("held", failure);
+  ASSERT_TRUE(held != nullptr && tree.use(*held, failure)) << failure;
+  const TargetTree::Lease lease = tree.lease(*held, failure);
+  for (int folder = 0; folder < 20; ++folder) {
+    TargetFolder* other = tree.folderAt("more/f" + std::to_string(folder), failure);
+    ASSERT_TRUE(other != nullptr && tree.use(*other, failure)) << failure;
+    EXPECT_LE(foldersOpenBelow(scratch.path() / "out"), 3);
+  }
+  fs::rename("out/held", "out/moved");
+  fs::create_directory_symlink("../victim", "out/held");
+  fs::create_directory("victim");
+  held->write("X-P01.ANS", "x", WriteRules{});
+  EXPECT_EQ(scratch.read("out/moved/X-P01.ANS"), "x");
+  EXPECT_FALSE(scratch.exists("victim/X-P01.ANS"));
+}
+
 // The one writer: a new file, a file left as it is, one replaced whole, and
 // what it refuses, each under the name it stands under.
 TEST(TargetFolder, WritesNewFilesLeavesTheSameAndReplacesTheRest) {
@@ -119,7 +207,8 @@ TEST(TargetFolder, WritesNewFilesLeavesTheSameAndReplacesTheRest) {
   TargetTree tree("out", sources, false);
   std::string failure;
   TargetFolder& folder = *tree.folderAt("", failure);
-  tree.use(folder);
+  ASSERT_TRUE(tree.use(folder, failure));
+  const TargetTree::Lease held = tree.lease(folder, failure);
   const auto inode = [](const char* path) {
     struct stat status {};
     stat(path, &status);

@@ -281,6 +281,33 @@ TEST(PrepareFolders, AFolderSwappedForALinkMeanwhileLeadsNowhereElse) {
             (std::vector<std::string>{"X-P01.ANS", "X-P02.ANS"}));
 }
 
+// A folder closed to make room for others while the run goes on, then
+// swapped for a link: the pictures that need it again fail with a line that
+// names it, and nothing outside the target is written.
+TEST(PrepareFolders, AClosedFolderSwappedForALinkFailsItsPictures) {
+  if (!HeldAtWrite::available()) GTEST_SKIP() << "this system lets no test trace a program";
+  ScratchDir scratch;
+  for (int folder = 100; folder < 300; ++folder) {
+    scratch.write("art/d" + std::to_string(folder) + "/p.ans", "x\r\n");
+  }
+  fs::create_directory("victim");
+  const auto inTheFirst = [](int fd, const std::string& path) {
+    return fd > 2 && path.find("/out/d100/") != std::string::npos;
+  };
+  HeldAtWrite run(tavikPrepareBinary(), {"-q", "-j", "1", "-t", "out", "art"}, "output", inTheFirst,
+                  HeldAtWrite::When::kBefore);
+  ASSERT_TRUE(run.held());
+  fs::rename("out/d101", "out/moved");
+  fs::create_directory_symlink("../victim", "out/d101");
+  EXPECT_EQ(run.finish(), 1);
+  EXPECT_EQ(scratch.read("output.errors"),
+            "tavik-prepare: art/d101/p.ans: the folder of its pages, out/d101: Is a symbolic "
+            "link, which is not followed\n");
+  EXPECT_EQ(linesOf(scratch.read("output")).size(), 199u);
+  EXPECT_TRUE(filesBelow("victim").empty());
+  EXPECT_TRUE(filesBelow("out/moved").empty());
+}
+
 // Pages of a picture that the group or others may not read are not made
 // readable to them, new or replaced.
 TEST(PrepareFolders, PagesAreNoMoreReadableThanTheirPicture) {
@@ -347,6 +374,26 @@ TEST(PrepareFolders, AFolderThatCannotBeMadeIsNamed) {
             "tavik-prepare: art/sub/x.ans: the folder of its pages, out/sub: Not a directory\n"
             "tavik-prepare: 2 pictures, 1 page, 0 display files, 0 pictures with losses, 1 "
             "failed\n");
+}
+
+// A tree of more folders than the process may have open files: every
+// picture is prepared, each page and display file in its folder.
+TEST(PrepareFolders, MoreFoldersThanOpenFilesArePreparedEveryOne) {
+  ScratchDir scratch;
+  constexpr int kFolders = 1500;
+  std::string expected;
+  for (int folder = 0; folder < kFolders; ++folder) {
+    const std::string name = "d" + std::to_string(1000 + folder);
+    scratch.write("art/" + name + "/p.ans", "\033[1;3" + std::to_string(folder % 8) + "m" + name);
+    expected += "out/" + name + "/P-P01.BBS\n";
+  }
+  const ProgramResult result =
+      runPrepareProgram({"-q", "--bbs", "-t", "out", "art"}, "ulimit -n 256");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors.substr(0, 400), "") << "and more";
+  EXPECT_TRUE(result.output == expected);
+  EXPECT_EQ(filesBelow("out").size(), 2u * kFolders);
+  EXPECT_EQ(scratch.read("out/d2499/P-P01.BBS"), "@X0Ed2499\r\n");
 }
 
 // Two folders of the sources that differ only by letter case go to one
