@@ -182,6 +182,26 @@ std::optional<std::string> checkName(const Options& options) {
 
 enum class Value { kGiven, kMissing };
 
+// The choice that `value` names among `choices` of the option --`name`,
+// taken into `choice`; the usage error where it names none, which lists
+// `names`.
+template <class Choice>
+std::optional<std::string> chosen(
+    std::string_view value, Value given, std::string_view name, std::string_view names,
+    std::initializer_list<std::pair<std::string_view, Choice>> choices, Choice& choice) {
+  for (const auto& [word, meaning] : choices) {
+    if (given == Value::kGiven && value == word) {
+      choice = meaning;
+      return std::nullopt;
+    }
+  }
+  std::string option = "--";
+  option += name;
+  std::string error = option + " takes " + std::string(names) + ": ";
+  if (given == Value::kGiven) option += "=" + std::string(value);
+  return error + quoted(option);
+}
+
 // The option of getopt_long's `code` with its value `value` (empty when it
 // is missing) taken into `options` and `target`; the usage error it makes,
 // if any.
@@ -204,29 +224,18 @@ std::optional<std::string> takeOption(int code, std::string_view value, Value gi
       options.quiet = true;
       break;
     case kWrap:
-      if (value == "auto") {
-        options.wrap = WrapChoice::kAuto;
-      } else if (value == "immediate" || value == "dos") {
-        options.wrap = WrapChoice::kImmediate;
-      } else if (value == "deferred") {
-        options.wrap = WrapChoice::kDeferred;
-      } else {
-        return "--wrap takes auto, immediate, dos or deferred: " +
-               quoted(given == Value::kMissing ? "--wrap" : "--wrap=" + std::string(value));
-      }
-      break;
+      return chosen(value, given, "wrap", "auto, immediate, dos or deferred",
+                    {{"auto", WrapChoice::kAuto},
+                     {"immediate", WrapChoice::kImmediate},
+                     {"dos", WrapChoice::kImmediate},
+                     {"deferred", WrapChoice::kDeferred}},
+                    options.wrap);
     case kEncoding:
-      if (value == "auto") {
-        options.encoding = EncodingChoice::kAuto;
-      } else if (value == "cp437") {
-        options.encoding = EncodingChoice::kCp437;
-      } else if (value == "utf-8") {
-        options.encoding = EncodingChoice::kUtf8;
-      } else {
-        return "--encoding takes auto, cp437 or utf-8: " +
-               quoted(given == Value::kMissing ? "--encoding" : "--encoding=" + std::string(value));
-      }
-      break;
+      return chosen(value, given, "encoding", "auto, cp437 or utf-8",
+                    {{"auto", EncodingChoice::kAuto},
+                     {"cp437", EncodingChoice::kCp437},
+                     {"utf-8", EncodingChoice::kUtf8}},
+                    options.encoding);
     case 'j': {
       const bool digits =
           !value.empty() && value.size() <= 4 &&
