@@ -1,7 +1,8 @@
 // The command lines of both programs as people type them: tavik's lone
 // --help and --version, tavik-prepare's long options by any unique prefix,
-// short options joined, values after a blank, and lists with blanks around
-// their items; and what each refuses. One table, one row a command line,
+// short options joined, values after a blank, lists with blanks around
+// their items, "-" for standard input and --name for its pages, a target
+// that is no directory; and what each refuses. One table, one row a command line,
 // each on the same few files.
 
 #include <gtest/gtest.h>
@@ -71,6 +72,26 @@ TEST(CommandLine, EachProgramReadsWhatItsUsersType) {
        2,
        "",
        "tavik-prepare: --bbs takes no value: '--bbs=yes'" + kTryHelp},
+      {kPrepare, {"--bbs", "-", "out"}, 0, "out/STDIN-P01.BBS\n", "", "pic.ans"},
+      {kPrepare, {"--name=menu.ans", "-", "out"}, 0, "out/MENU-P01.ANS\n", "", "pic.ans"},
+      {kPrepare,
+       {"--name=menu.ans", "pic.ans"},
+       2,
+       "",
+       "tavik-prepare: --name names the pages of a picture read from a pipe or '-', which "
+       "'pic.ans' is not" +
+           kTryHelp},
+      // The target is checked before any picture is read.
+      {kPrepare,
+       {"--bbs", "-t", "pic.ans", "art"},
+       2,
+       "",
+       "tavik-prepare: pic.ans: Not a directory\n"},
+      {kPrepare,
+       {"-t", "pic.ans/boards", "art"},
+       2,
+       "",
+       "tavik-prepare: pic.ans/boards: Not a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.program == kTavik ? "tavik" : "tavik-prepare") + [&] {
@@ -82,8 +103,9 @@ TEST(CommandLine, EachProgramReadsWhatItsUsersType) {
     scratch.write("pic.ans", "Hi");
     scratch.write("art/a.ans", "A");
     scratch.write("art/b.asc", "B");
-    const ProgramResult result =
-        c.program == kTavik ? runProgram(c.arguments) : runPrepareProgram(c.arguments);
+    const std::string setup = c.input == nullptr ? "" : std::string("exec <") + c.input;
+    const ProgramResult result = c.program == kTavik ? runProgram(c.arguments, setup)
+                                                     : runPrepareProgram(c.arguments, setup);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.errors, c.errors);
