@@ -6,8 +6,8 @@
 
 #include "ansi/color_selection.h"
 #include "common/ascii.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 namespace tavik {
 

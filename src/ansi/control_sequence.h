@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 namespace tavik {
 

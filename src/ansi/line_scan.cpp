@@ -8,8 +8,8 @@
 #include "ansi/color_selection.h"
 #include "ansi/control_sequence.h"
 #include "common/ascii.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 namespace tavik {
 

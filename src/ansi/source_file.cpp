@@ -4,7 +4,7 @@
 
 #include "ansi/line_scan.h"
 #include "common/utf8.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
 
 namespace tavik {
 

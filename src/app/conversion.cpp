@@ -4,7 +4,7 @@
 #include "app/run.h"
 #include "bbs/display_file.h"
 #include "bbs/work_file.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
 
 namespace tavik {
 

@@ -10,8 +10,8 @@
 #include "bbs/work_file.h"
 #include "common/ascii.h"
 #include "screen/screen_model.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 #ifndef TAVIK_VERSION
 #error "TAVIK_VERSION names the project's version"

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "common/exit_status.h"
-#include "services/console.h"
-#include "services/fatal_stop.h"
-#include "services/text_files.h"
+#include "console/console.h"
+#include "stops/fatal_stop.h"
+#include "text/text_files.h"
 
 namespace tavik {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/write_all.h"
-#include "services/file_replacement.h"
+#include "files/file_replacement.h"
 
 namespace tavik {
 

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "common/pc_text.h"
-#include "services/file_replacement.h"
+#include "files/file_replacement.h"
 
 namespace tavik {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/file_replacement.h"
+#include "files/file_replacement.h"
 
 namespace tavik {
 

@@ -16,7 +16,7 @@
 #include "prepare/page_names.h"
 #include "prepare/pages.h"
 #include "prepare/picture_file.h"
-#include "services/fatal_stop.h"
+#include "stops/fatal_stop.h"
 
 namespace tavik {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "files/file_replacement.h"
 #include "prepare/art_parser.h"
 #include "prepare/canvas.h"
 #include "prepare/losses.h"
-#include "services/file_replacement.h"
 
 namespace tavik {
 

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/descriptor.h"
-#include "services/file_replacement.h"
+#include "files/descriptor.h"
+#include "files/file_replacement.h"
 
 namespace tavik {
 

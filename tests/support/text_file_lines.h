@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "services/text_files.h"
 #include "support/stop_message.h"
 #include "support/test_site.h"
+#include "text/text_files.h"
 
 namespace tavik {
 
