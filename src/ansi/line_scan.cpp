@@ -37,7 +37,7 @@ void drawGlyphExplained(char glyph, ScreenModel& model, Console& console) {
       const bool past16Bits = stop.message == kOverflow;
       context.what = past16Bits ? "a glyph after cursor forward past column 32767"
                                 : "a glyph after cursor forward past column 80";
-      context.laidOutByLineEnds = !past16Bits;
+      if (!past16Bits) context.advice = kAdviceForLineEnds;
     });
     throw;
   }

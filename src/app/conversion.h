@@ -36,8 +36,4 @@ std::string convertToDisplayFile(std::string_view typedName);
 // Throws FatalStop where `tavik NAME` would stop on that file.
 std::string displayFileBytes(std::string_view pageName, std::string_view page);
 
-// The name `tavik NAME` gives the display file of the page `pageName`: its
-// own with ".BBS".
-std::string displayFileNameOf(std::string_view pageName);
-
 }  // namespace tavik

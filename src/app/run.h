@@ -31,9 +31,6 @@ std::string commandText(std::string_view typedName);
 // Whether the last four characters of `commandText` are ".ANS".
 bool passesArgumentCheck(std::string_view commandText);
 
-// The command text with its last four characters replaced by ".BBS".
-std::string displayFileName(std::string_view commandText);
-
 // The display file in the directory where the picture was found: the
 // directory part of `picturePath`, the path by which the picture was opened,
 // then the last component of `displayName`.

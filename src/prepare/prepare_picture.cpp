@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/conversion.h"
-#include "app/run.h"
 #include "common/board_codes.h"
+#include "common/display_file_name.h"
 #include "common/file_names.h"
 #include "prepare/page_form.h"
 #include "prepare/page_names.h"

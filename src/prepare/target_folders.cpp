@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/conversion.h"
 #include "common/ascii.h"
+#include "common/display_file_name.h"
 #include "common/file_names.h"
 #include "common/write_all.h"
 #include "prepare/page_form.h"

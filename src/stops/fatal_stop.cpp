@@ -59,8 +59,9 @@ FixedText<kExplanationCapacity> stopExplanation(const FatalStop& stop) {
     text.append(stop.message);
     text.append("\"");
   }
-  if (context.laidOutByLineEnds) {
-    text.append("; pictures laid out by line ends convert after tavik-prepare");
+  if (!context.advice.empty()) {
+    text.append("; ");
+    text.append(context.advice);
   }
   return text;
 }

@@ -38,9 +38,7 @@ struct StopContext {
   std::size_t line = 0;            // the line of that file, from 1; 0: none
   std::size_t position = 0;        // the byte in that line, from 1; 0: none
   std::string what = {};           // what was there, or what the system said
-  // A stop that pictures laid out by line ends meet, which tavik-prepare lays
-  // out as positioned pages.
-  bool laidOutByLineEnds = false;
+  std::string_view advice = {};    // what the user may do about it; static text
   // Standard output is a file of the run, which the report must not go into
   // either: it goes to standard error, before this explanation.
   bool outputRefused = false;

@@ -58,9 +58,8 @@ TEST(StopExplanation, TellsWhatItKnowsOfTheStop) {
         .line = 3,
         .position = 12,
         .what = "a glyph",
-        .laidOutByLineEnds = true},
-       "tavik: interpreting A.ANS, line 3, position 12: a glyph; pictures laid out by line ends "
-       "convert after tavik-prepare"},
+        .advice = "try another"},
+       "tavik: interpreting A.ANS, line 3, position 12: a glyph; try another"},
       {kIllegalFunctionCall,
        {.activity = "reading", .file = "A.ANS", .line = 70000, .what = "a long line"},
        "tavik: reading A.ANS, line 70000: a long line"},

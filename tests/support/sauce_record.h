@@ -1,0 +1,26 @@
+#pragma once
+// A SAUCE record made by hand, as the 128 bytes that end a file of art.
+
+#include <string>
+#include <string_view>
+
+#include "common/sauce.h"
+
+namespace tavik {
+
+// A record of `width` columns for data type `dataType` and file type
+// `fileType` (1 and 1: ANSI art), with `commentLines` comment lines and the
+// title `title`; blanks elsewhere.
+inline std::string sauceRecord(int width, int dataType = 1, int fileType = 1, int commentLines = 0,
+                               std::string_view title = {}) {
+  std::string record = "SAUCE00" + std::string(kSauceSize - 7, ' ');
+  record.replace(7, title.size(), title);
+  record[94] = static_cast<char>(dataType);
+  record[95] = static_cast<char>(fileType);
+  record[96] = static_cast<char>(width & 0xFF);
+  record[97] = static_cast<char>(width >> 8);
+  record[104] = static_cast<char>(commentLines);
+  return record;
+}
+
+}  // namespace tavik
