@@ -27,18 +27,19 @@ class WritingGate {
   // with no gate (null) the file is always begun.
   class FileScope {
    public:
-    explicit FileScope(WritingGate* gate) : gate_(gate), begun_(gate == nullptr || gate->begin()) {}
+    explicit FileScope(WritingGate* gate)
+        : gate_(gate), mayWrite_(gate == nullptr || gate->begin()) {}
     ~FileScope() {
-      if (gate_ != nullptr && begun_) gate_->end();
+      if (gate_ != nullptr && mayWrite_) gate_->end();
     }
     FileScope(const FileScope&) = delete;
     FileScope& operator=(const FileScope&) = delete;
     // False when the gate is closed: the file must not be touched.
-    bool begun() const { return begun_; }
+    bool mayWrite() const { return mayWrite_; }
 
    private:
     WritingGate* gate_;
-    bool begun_;
+    bool mayWrite_;
   };
 
   // Begins the writing or the removal of one file: false once the gate is

@@ -300,7 +300,7 @@ TEST(PrepareCommand, SaysWhenAScreenOf24RowsGivesItsRow24APageOfItsOwn) {
 }
 
 // A page of this program, as a picture of `text` is prepared.
-std::string aPage(const std::string& text) { return pageText(renderBytes(text).canvas, 1); }
+std::string aPage(const std::string& text) { return pageText(renderBytes(text).boardRows, 1); }
 
 TEST(PrepareCommand, PagesNeverMix) {
   const struct {
