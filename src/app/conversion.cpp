@@ -36,7 +36,7 @@ std::string convertPicture(TypedName name, ScreenModel& model, Console& console,
   resetConsole(model, console);
   interpretSourceFile(name, model, console, files);
   const std::string displayName =
-      displayFileBeside(files.pathFound(kSourceFileNumber), displayFileNameOf(name.spelled));
+      displayFileBeside(files.pathFound(kSourceFileNumber), displayFileNameOf(name.upper));
   const RowTexts rows =
       workFile == WorkFile::kWrite ? writeWorkFile(model, console, files) : rowTexts(model);
   return writeDisplayFile(displayName, rows, files);

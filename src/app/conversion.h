@@ -13,7 +13,7 @@ namespace tavik {
 
 enum class WorkFile { kWrite, kSkip };
 
-// Resets the console, interprets the picture `name` (whose spelled form ends in
+// Resets the console, interprets the picture `name` (whose upper-case form ends in
 // ".ANS") onto `model` while drawing it on `console`, writes the work file
 // unless `workFile` says to skip it, and writes the display file beside the
 // picture. Returns the path by which the display file was written. Stops as

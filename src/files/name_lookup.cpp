@@ -70,17 +70,17 @@ std::vector<std::string> pathComponents(std::string_view name) {
   return components;
 }
 
-// The candidates a component is looked up by, in order: as typed, as the
-// program spells it, then every entry of `directory` that equals it without
+// The candidates a component is looked up by, in order: as typed, in upper
+// case, then every entry of `directory` that equals it without
 // ASCII case, in byte order. `accept` is called on each in turn until it
 // takes one; returns whether one was taken.
 template <class Accept>
-bool tryCandidates(int directory, const std::string& typed, const std::string& spelled,
+bool tryCandidates(int directory, const std::string& typed, const std::string& upper,
                    Accept&& accept, Cleaning cleaning = Cleaning::kNone) {
   if (accept(typed)) return true;
-  if (spelled != typed && accept(spelled)) return true;
+  if (upper != typed && accept(upper)) return true;
   for (const std::string& entry : entriesLike(directory, typed, cleaning)) {
-    if (entry != typed && entry != spelled && accept(entry)) return true;
+    if (entry != typed && entry != upper && accept(entry)) return true;
   }
   return false;
 }
@@ -91,8 +91,8 @@ bool tryCandidates(int directory, const std::string& typed, const std::string& s
 // one search of each directory, not one of each way to it.
 class NameSearch {
  public:
-  NameSearch(const std::vector<std::string>& typed, const std::vector<std::string>& spelled)
-      : typed_(typed), spelled_(spelled) {}
+  NameSearch(const std::vector<std::string>& typed, const std::vector<std::string>& upper)
+      : typed_(typed), upper_(upper) {}
 
   // Whether the components from `index` on resolve below `directory`; if so,
   // `found` holds where the last one leads and `path` the components taken.
@@ -100,7 +100,7 @@ class NameSearch {
                std::vector<std::string>& path) {
     const bool last = index + 1 == typed_.size();
     return tryCandidates(
-        directory.get(), typed_[index], spelled_[index], [&](const std::string& name) {
+        directory.get(), typed_[index], upper_[index], [&](const std::string& name) {
           if (last) {
             if (!hasEntry(directory.get(), name)) return false;
             found.directory = std::move(directory);
@@ -130,7 +130,7 @@ class NameSearch {
     friend bool operator==(const DeadEnd&, const DeadEnd&) = default;
   };
   const std::vector<std::string>& typed_;
-  const std::vector<std::string>& spelled_;
+  const std::vector<std::string>& upper_;
   std::vector<DeadEnd> deadEnds_;
 };
 
@@ -147,8 +147,8 @@ std::string joinedPath(bool absolute, const std::vector<std::string>& components
 // opened.
 std::optional<Location> walk(TypedName name, Access access, int& error) {
   const std::vector<std::string> typed = pathComponents(name.typed);
-  const std::vector<std::string> spelled = pathComponents(name.spelled);
-  const bool absolute = name.spelled.front() == '/';
+  const std::vector<std::string> upper = pathComponents(name.upper);
+  const bool absolute = name.upper.front() == '/';
   Descriptor start(AT_FDCWD);
   if (absolute) {
     start = Descriptor(open("/", kDirectoryFlags));
@@ -157,27 +157,27 @@ std::optional<Location> walk(TypedName name, Access access, int& error) {
       return std::nullopt;
     }
   }
-  if (spelled.empty()) return Location{std::move(start), ".", absolute ? "/" : "."};
+  if (upper.empty()) return Location{std::move(start), ".", absolute ? "/" : "."};
   std::vector<std::string> path;
-  if (access == Access::kRead && typed.size() == spelled.size()) {
+  if (access == Access::kRead && typed.size() == upper.size()) {
     Location found{Descriptor(AT_FDCWD), {}, {}};
     Descriptor directory(start.get() == AT_FDCWD ? AT_FDCWD : dup(start.get()));
-    if (NameSearch(typed, spelled).resolve(directory, 0, found, path)) {
+    if (NameSearch(typed, upper).resolve(directory, 0, found, path)) {
       found.path = joinedPath(absolute, path);
       return found;
     }
     path.clear();
   }
-  const std::vector<std::string>& first = typed.size() == spelled.size() ? typed : spelled;
+  const std::vector<std::string>& first = typed.size() == upper.size() ? typed : upper;
   Location location{std::move(start), {}, {}};
-  for (std::size_t index = 0; index < spelled.size(); ++index) {
+  for (std::size_t index = 0; index < upper.size(); ++index) {
     // A candidate that cannot be looked at counts as there, so that the open
     // says why.
     std::string entry = first[index];
     const int directory = location.directory.get();
-    const bool last = index + 1 == spelled.size();
+    const bool last = index + 1 == upper.size();
     tryCandidates(
-        directory, first[index], spelled[index],
+        directory, first[index], upper[index],
         [&](const std::string& candidate) {
           struct stat status;
           const bool missing =

@@ -14,12 +14,11 @@
 
 namespace tavik {
 
-// A name in the two spellings it is looked up by: as the user typed it, and
-// as the program spells it (letters in upper case). A name the program makes
-// has the one spelling.
+// A name in the two forms it is looked up by: as the user typed it, and with
+// a-z in upper case. A name the program makes is the same in both.
 struct TypedName {
   std::string_view typed;
-  std::string_view spelled;
+  std::string_view upper;
 };
 
 // Where a name leads: the directory that holds the file, the file's entry name

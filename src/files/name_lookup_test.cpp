@@ -26,11 +26,11 @@ std::string firstLineOf(const OpenedFile& opened) {
   return text.substr(0, text.find('\r'));
 }
 
-// The name as the program spells it: letters in upper case.
-TypedName typedAs(const std::string& typed, std::string& spelled) {
-  spelled = typed;
-  for (char& letter : spelled) letter = static_cast<char>(std::toupper(letter));
-  return {typed, spelled};
+// The name as typed and in upper case.
+TypedName typedAs(const std::string& typed, std::string& upper) {
+  upper = typed;
+  for (char& letter : upper) letter = static_cast<char>(std::toupper(letter));
+  return {typed, upper};
 }
 
 TEST(NameLookup, FindsNamesWithoutLetterCase) {
@@ -63,7 +63,7 @@ TEST(NameLookup, FindsNamesWithoutLetterCase) {
   EXPECT_EQ(deep.location.path, (dir.path() / "Art/Sub/Deep.Ans").string());
 }
 
-// A component is tried as typed, then as the program spells it, then as each
+// A component is tried as typed, then in upper case, then as each
 // entry that equals it without case in byte order, going on to the next
 // where the rest of the path does not resolve below it.
 TEST(NameLookup, TakesTheFirstSpellingThatLeadsToTheFile) {
@@ -88,19 +88,19 @@ TEST(NameLookup, TakesTheFirstSpellingThatLeadsToTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    std::string spelled;
-    const OpenedFile opened = openRegularFile(typedAs(c.typed, spelled), Opening::kRead);
+    std::string upper;
+    const OpenedFile opened = openRegularFile(typedAs(c.typed, upper), Opening::kRead);
     EXPECT_EQ(firstLineOf(opened), c.firstLine);
     EXPECT_EQ(opened.location.path, c.found);
   }
   // Where nothing resolves, the refusal is the one the first candidates meet:
   // the file missing from a directory that is there, or a directory missing.
-  std::string spelled;
-  const OpenedFile noFile = openRegularFile(typedAs("aRT/x/no.ans", spelled), Opening::kRead);
+  std::string upper;
+  const OpenedFile noFile = openRegularFile(typedAs("aRT/x/no.ans", upper), Opening::kRead);
   ASSERT_TRUE(noFile.refusal);
   EXPECT_EQ(noFile.refusal->error, ENOENT);
   EXPECT_EQ(noFile.refusal->part, PartOfName::kFile);
-  const OpenedFile noDirectory = openRegularFile(typedAs("art/z/pic.ans", spelled), Opening::kRead);
+  const OpenedFile noDirectory = openRegularFile(typedAs("art/z/pic.ans", upper), Opening::kRead);
   ASSERT_TRUE(noDirectory.refusal);
   EXPECT_EQ(noDirectory.refusal->error, ENOENT);
   EXPECT_EQ(noDirectory.refusal->part, PartOfName::kDirectory);

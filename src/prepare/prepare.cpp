@@ -275,7 +275,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
                                  .quiet = options.quiet,
                                  .limits = {},
                                  .writing = &writing,
-                                 .signalsHeld = ending.holdsEvery(),
+                                 .signalsHeld = ending.signalsHeld(),
                                  .tree = &tree};
   Batch batch(pictures, settings);
   batch.start(jobs);

@@ -210,7 +210,7 @@ void writeDisplayFiles(const Picture& picture, const BoardRows& rows, int pages,
                        PictureOutcome& outcome) {
   // Display files that another process made meanwhile under another
   // letter case are written under that spelling.
-  settings.tree->catchUp();
+  settings.tree->readWatchEvents();
   for (int page = 1; page <= pages; ++page) {
     const std::string name = pageFileName(picture.stem, page);
     std::string display;

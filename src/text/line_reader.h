@@ -92,7 +92,7 @@ class LineReader {
   // frameLine would frame as empty, found without a call for each. Any other
   // line, and an empty one that the buffer cuts, is left for frameLine.
   // Reads nothing from the file; never stops.
-  std::size_t passEmptyLines(std::size_t most) {
+  std::size_t skipEmptyLines(std::size_t most) {
     const char* at = buffer_.get() + start_;
     const char* const end = buffer_.get() + end_;
     // Most lines hold content: one test tells.

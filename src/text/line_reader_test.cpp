@@ -87,18 +87,18 @@ TEST(LineReader, PassesEmptyLinesUpToTheCountAsked) {
   PaddedBuffer spill;
   files.openForReading("IN.ANS", kSourceFileNumber, kTestSite);
   EXPECT_EQ(nextLine(files, kSourceFileNumber, spill), "A");
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 3, kTestSite), 3u);
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9, kTestSite), 1u);
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9, kTestSite), 0u);
+  EXPECT_EQ(files.skipEmptyLines(kSourceFileNumber, 3, kTestSite), 3u);
+  EXPECT_EQ(files.skipEmptyLines(kSourceFileNumber, 9, kTestSite), 1u);
+  EXPECT_EQ(files.skipEmptyLines(kSourceFileNumber, 9, kTestSite), 0u);
   EXPECT_EQ(nextLine(files, kSourceFileNumber, spill), "B");
   // The last empty line ends where the data does.
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9, kTestSite), 1u);
-  EXPECT_EQ(files.passEmptyLines(kSourceFileNumber, 9, kTestSite), 0u);
+  EXPECT_EQ(files.skipEmptyLines(kSourceFileNumber, 9, kTestSite), 1u);
+  EXPECT_EQ(files.skipEmptyLines(kSourceFileNumber, 9, kTestSite), 0u);
   EXPECT_EQ(stopMessage([&] { files.readLine(kSourceFileNumber, spill, kTestSite); }),
             kInputPastEndOfFile);
-  EXPECT_EQ(stopMessage([&] { files.passEmptyLines(3, 1, kTestSite); }), kBadFileNameOrNumber);
+  EXPECT_EQ(stopMessage([&] { files.skipEmptyLines(3, 1, kTestSite); }), kBadFileNameOrNumber);
   files.openForWriting("OUT.TMP", 3, TextFiles::Writing::kWhole, kTestSite);
-  EXPECT_EQ(files.passEmptyLines(3, 1, kTestSite), 0u);
+  EXPECT_EQ(files.skipEmptyLines(3, 1, kTestSite), 0u);
 }
 
 // Line ends, LF CR pairs and NULs that straddle the boundary between two reads

@@ -38,22 +38,22 @@ bool TextFiles::isOpen(int fileNumber) const {
 }
 
 void TextFiles::openForReading(TypedName name, int fileNumber, StopSite site) {
-  checkOpening(name.spelled, fileNumber, "reading", site);
+  checkOpening(name.upper, fileNumber, "reading", site);
   OpenedFile opened = openRegularFile(name, Opening::kRead);
-  if (opened.refusal) refusalStop(*opened.refusal, Access::kRead, name.spelled, site);
-  auto file = std::make_unique<OpenFile>(OpenFile{std::string(name.spelled), opened.location.path,
+  if (opened.refusal) refusalStop(*opened.refusal, Access::kRead, name.upper, site);
+  auto file = std::make_unique<OpenFile>(OpenFile{std::string(name.upper), opened.location.path,
                                                   opened.status.st_dev, opened.status.st_ino,
                                                   nullptr, nullptr});
-  file->reader = std::make_unique<LineReader>(opened.fd.release(), name.spelled);
+  file->reader = std::make_unique<LineReader>(opened.fd.release(), name.upper);
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
 
 void TextFiles::openForReading(TypedName name, std::string_view bytes, int fileNumber,
                                StopSite site) {
-  checkOpening(name.spelled, fileNumber, "reading", site);
+  checkOpening(name.upper, fileNumber, "reading", site);
   auto file = std::make_unique<OpenFile>(
-      OpenFile{std::string(name.spelled), std::string(name.spelled), 0, 0, nullptr, nullptr});
-  file->reader = std::make_unique<LineReader>(bytes, name.spelled);
+      OpenFile{std::string(name.upper), std::string(name.upper), 0, 0, nullptr, nullptr});
+  file->reader = std::make_unique<LineReader>(bytes, name.upper);
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
 
@@ -109,7 +109,7 @@ void TextFiles::setStandardOutput(int fd) {
 }
 
 std::string TextFiles::refuseStandardOutputAt(TypedName name, Access access, StopSite site) const {
-  if (!standardOutput_ || name.spelled.empty() || isBadFileName(name.spelled)) return {};
+  if (!standardOutput_ || name.upper.empty() || isBadFileName(name.upper)) return {};
   const std::optional<Location> location = locate(name, access);
   if (!location) return {};
   const std::optional<struct stat> status = statusAt(*location, access);
@@ -117,7 +117,7 @@ std::string TextFiles::refuseStandardOutputAt(TypedName name, Access access, Sto
   if (identityOf(*status) == *standardOutput_) {
     fatalStop(kFileAlreadyOpen,
               StopContext{.activity = activityOf(access),
-                          .file = std::string(name.spelled),
+                          .file = std::string(name.upper),
                           .what = "standard output is this same file, and what the console "
                                   "prints would go into it",
                           .outputRefused = true},
@@ -170,9 +170,9 @@ PaddedText TextFiles::readLine(int fileNumber, PaddedBuffer& spill, StopSite sit
   return spill.pad();
 }
 
-std::size_t TextFiles::passEmptyLines(int fileNumber, std::size_t most, StopSite site) {
+std::size_t TextFiles::skipEmptyLines(int fileNumber, std::size_t most, StopSite site) {
   OpenFile& file = openFile(fileNumber, site);
-  return file.reader ? file.reader->passEmptyLines(most) : 0;
+  return file.reader ? file.reader->skipEmptyLines(most) : 0;
 }
 
 std::size_t TextFiles::countLines(int fileNumber, StopSite site, Utf8Check* check) {
@@ -182,7 +182,7 @@ std::size_t TextFiles::countLines(int fileNumber, StopSite site, Utf8Check* chec
   std::size_t count = 0;
   try {
     for (;;) {
-      count += file.reader->passEmptyLines(~std::size_t{0});
+      count += file.reader->skipEmptyLines(~std::size_t{0});
       if (file.reader->dataEnded(site)) break;
       file.reader->frameLine(nullptr, site);
       ++count;

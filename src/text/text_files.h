@@ -98,7 +98,7 @@ class TextFiles {
   // readLine's. Reads nothing from the file; a file open for writing has no
   // lines to pass.
   // Stops: "Bad file name or number" (not open).
-  std::size_t passEmptyLines(int fileNumber, std::size_t most, StopSite site);
+  std::size_t skipEmptyLines(int fileNumber, std::size_t most, StopSite site);
   // Passes over every line left, each framed as readLine frames it (the same
   // line ends, end of the data and stops, the line limit included), and
   // returns how many: for the pass that only counts them. The data passed
