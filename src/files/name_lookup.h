@@ -34,10 +34,12 @@ struct Location {
 // in words ("a FIFO"); empty for those two and for a link.
 std::string_view otherKindOf(mode_t mode);
 
-// Where `name` leads. Read, the first candidates below which the rest of the
-// path resolves are taken; where none does, and written, the walk along the
-// first candidate of each component that exists, which leads to an entry
-// that may not exist. Nothing where a directory on the way cannot be opened.
+// Where `name` leads. Each component's candidates are, in order: as typed,
+// in upper case, each entry of its directory equal to it without case in
+// byte order. Read, the first candidates below which the rest of the path
+// resolves are taken; where none does, and written, the first candidate of
+// each component that exists, so that the entry may not exist. Nothing
+// where a directory on the way cannot be opened.
 std::optional<Location> locate(TypedName name, Access access);
 
 // The status of what stands at the entry of `location`, as an open for

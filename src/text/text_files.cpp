@@ -57,6 +57,13 @@ void TextFiles::openForReading(TypedName name, std::string_view bytes, int fileN
   files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
 
+// Replaced whole, the name holds the old file or the new one, whole, whatever
+// happens meanwhile: a file not closed whole (a stop, a full disk) is removed.
+// Written over is for a file that runs in one directory share and take turns
+// at; a file with other names (hard links) is refused, since writing it over
+// would change them too. A link at the last component is never followed: the
+// directory may be shared, and a link left under the name must not lead the
+// write to someone else's file.
 void TextFiles::openForWriting(std::string_view name, int fileNumber, Writing writing,
                                StopSite site) {
   checkOpening(name, fileNumber, "writing", site);
@@ -108,6 +115,10 @@ void TextFiles::setStandardOutput(int fd) {
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) standardOutput_ = identityOf(status);
 }
 
+// What the console prints would go into a file of the run that is standard
+// output. A name is looked up as the open would look it up: read, its
+// candidates tried; written, the entry a write takes, a link not followed. A
+// name that leads nowhere that can be looked at passes: the open says why.
 std::string TextFiles::refuseStandardOutputAt(TypedName name, Access access, StopSite site) const {
   if (!standardOutput_ || name.upper.empty() || isBadFileName(name.upper)) return {};
   const std::optional<Location> location = locate(name, access);

@@ -27,121 +27,87 @@ inline constexpr int kWorkFileNumber = 1;
 inline constexpr int kSourceFileNumber = 2;
 inline constexpr int kDisplayFileNumber = 5;
 
-// The open files of a run. main owns the one instance and passes it by reference.
-//
-// Names: "/" separates directories. Each component is looked up as typed,
-// then as the program spells it, then as every entry of its directory that
-// equals it with ASCII letters compared without case, in byte order; reading
-// takes the first of these below which the rest of the path resolves. A file
-// written over keeps its own spelling; a new file gets the name as spelled.
-// Only regular files are read and written: a FIFO, a device or a socket under
-// a name is refused before anything opens it. Lines are framed as LineReader
-// frames them.
+// The open files of a run; main owns the one table. A name's components,
+// "/" between them, are looked up as name_lookup.h says; only regular files
+// are read and written; lines are framed as LineReader frames them.
 class TextFiles {
  public:
   TextFiles();
-  // Closes what is still open, as closeAllFilesQuietly does.
-  ~TextFiles();
+  ~TextFiles();  // closeAllFilesQuietly
   TextFiles(const TextFiles&) = delete;
   TextFiles& operator=(const TextFiles&) = delete;
 
-  // Opens an existing regular file; reading starts at its first byte.
+  // Opens an existing regular file, read from its first byte.
   // Stops: "Bad file name or number", "File already open", "Bad file name"
-  // (checked on the name as spelled), "Path not found", "Permission denied",
-  // "Path/File access error" (also for anything but a regular file), "Too
-  // many files" (no descriptor left), "File not found".
+  // (of name.upper), "Path not found", "Permission denied", "Path/File access
+  // error" (not a regular file), "Too many files", "File not found".
   void openForReading(TypedName name, int fileNumber, StopSite site);
   void openForReading(std::string_view name, int fileNumber, StopSite site) {
     openForReading(TypedName{name, name}, fileNumber, site);
   }
-  // Opens `bytes`, which must outlive the file, as the file `name` would be
-  // opened if it held them: the checks of the name and number apply, then
-  // nothing is looked up.
-  // Stops: "Bad file name or number", "File already open", "Bad file name".
+  // Opens `bytes` (which outlive the file) as a file named `name`, looked up
+  // nowhere. Stops: "Bad file name or number", "File already open", "Bad file
+  // name".
   void openForReading(TypedName name, std::string_view bytes, int fileNumber, StopSite site);
 
-  // How a file is written. kWhole: to a new file beside it, which the close
-  // puts in its place in one step, so that the name holds the old file or the
-  // new one, whole, whatever happens meanwhile; a file that is not closed
-  // whole (a stop, a full disk) is removed, and the old one stays as it was.
-  // kOver: over from its beginning under the file's exclusive lock, and cut
-  // to the bytes written at the close, for a file that runs in one directory
-  // share and take turns at; it must have no other name (hard link), which
-  // the writing would change too.
+  // kWhole: written beside the file and put in its place whole at the close;
+  // the old file stays where the close is not reached. kOver: written over
+  // from the start under an exclusive lock, cut at the close.
   enum class Writing { kWhole, kOver };
 
-  // Opens the file to be written as `writing` says; writing starts at its
-  // beginning. A symbolic link at the name's last component is never
-  // followed: the directory may be shared, and a link someone left under the
-  // name must not lead the write to a file of theirs. Written over, the file
-  // is held under an exclusive lock until it is closed: a run waits up to ten
-  // seconds for another process to let go of its lock on the file.
-  // Stops: as openForReading, with "Too many files" where no file can be made,
-  // "File already open" when the same file is open under any number,
-  // "Path/File access error" for a link, for anything but a regular file and
-  // for a file written over that has other names, and "Permission denied"
-  // when the wait for the lock runs out, each before anything is changed.
+  // Opens the file to be written from its start, never through a link at its
+  // last component; kOver waits up to ten seconds for another process's lock.
+  // Stops, before anything changes: as openForReading; "File already open"
+  // (the same file under any number); "Path/File access error" (a link, not
+  // a regular file, or kOver on a file with other names); "Permission
+  // denied" (the lock's wait ran out).
   void openForWriting(std::string_view name, int fileNumber, Writing writing, StopSite site);
 
-  // The next line, without its line end, as a view followed by padding, valid
-  // until the next operation on the file or on `spill`: the read buffer's own
-  // bytes when the line lies there whole, as nearly every line does, else a
-  // copy in `spill`.
-  // Stops: "Bad file name or number" (not open); "Input past end of file" at
-  // the end of the data or on a file open for writing; "Illegal function call"
-  // for a line of 32767 bytes or more; "Permission denied" or "Path/File
-  // access error" when the system refuses the read.
+  // The next line without its line end, padded, valid until the next call on
+  // the file or on `spill` (which holds a line the buffer does not).
+  // Stops: "Bad file name or number"; "Input past end of file" (end of the
+  // data, or a file being written); "Illegal function call" (a line of 32767
+  // bytes or more); "Permission denied", "Path/File access error" (the read
+  // refused).
   PaddedText readLine(int fileNumber, PaddedBuffer& spill, StopSite site);
-  // Passes over up to `most` of the next lines while they are empty, as
-  // readLine would frame them, and returns how many: 0 when the next line is
-  // not empty, and it may stop early before an empty one too, which is then
-  // readLine's. Reads nothing from the file; a file open for writing has no
-  // lines to pass.
-  // Stops: "Bad file name or number" (not open).
+  // Skips up to `most` of the next lines while they are empty, reading
+  // nothing; returns how many (it may stop before an empty one, left to
+  // readLine). Stops: "Bad file name or number".
   std::size_t skipEmptyLines(int fileNumber, std::size_t most, StopSite site);
-  // Passes over every line left, each framed as readLine frames it (the same
-  // line ends, end of the data and stops, the line limit included), and
-  // returns how many: for the pass that only counts them. The data passed
-  // over goes to `check` too, where one is given.
-  // Stops: as readLine, with "Bad file mode" on a file open for writing.
+  // Skips every line left, framed and stopping as readLine, and returns how
+  // many; the data goes to `check` too, where given.
+  // Stops: as readLine; "Bad file mode" (a file being written).
   std::size_t countLines(int fileNumber, StopSite site, Utf8Check* check = nullptr);
 
-  // Writes the bytes of `text` (writeLine: then CR LF).
-  // Stops: "Bad file mode" on a file open for reading; "Disk full" when the disk
-  // takes fewer bytes than were written (the file is closed first).
+  // Writes `text` (writeLine: then CR LF).
+  // Stops: "Bad file mode" (a file being read); "Disk full" (the file closed).
   void writeText(int fileNumber, std::string_view text, StopSite site);
   void writeLine(int fileNumber, std::string_view text, StopSite site);
 
-  // Flushes and closes the file; a number that is not open is passed over.
-  // Stops: "Disk full" when the last bytes do not reach the disk (closeAllFiles
-  // closes every file first, then reports the first failure).
+  // Flushes and closes the file; a number not open is skipped. closeAllFiles
+  // closes every file, then stops with the first failure. Stops: "Disk full".
   void closeFile(int fileNumber, StopSite site);
   void closeAllFiles(StopSite site);
 
-  // For the end of a run that has already stopped: flushes what it can of
-  // the files written over and closes them; a file being replaced whole is
-  // removed, and the old one stays as it was. Never stops.
+  // After a stop: flushes what it can of the files written over and closes
+  // them; a file replaced whole is removed, the old one kept. Never stops.
   void closeAllFilesQuietly() noexcept;
 
-  // Takes `fd` as the run's standard output. Where it is a regular file, the
-  // run must neither read nor write that file: what the console prints would
-  // go into it (refuseStandardOutputAt).
+  // Takes `fd` as standard output, which the run may neither read nor write
+  // where it is a regular file.
   void setStandardOutput(int fd);
   bool standardOutputIsAFile() const { return standardOutput_.has_value(); }
-  // Stops with "File already open" when `name` leads to the file that is
-  // standard output: read (the picture's way, its spellings tried) or written
-  // (the entry a write takes; a link is not followed). A name that leads
-  // nowhere, or nowhere that can be looked at, passes: the open says why
-  // later. Returns the path by which a name read was found, empty where it
-  // was not.
+  // Returns the path by which `name` read was found (empty where not found,
+  // or written). A name that leads nowhere passes.
+  // Stops: "File already open" where `name` leads to standard output's file.
   std::string refuseStandardOutputAt(TypedName name, Access access, StopSite site) const;
   std::string refuseStandardOutputAt(std::string_view name, Access access, StopSite site) const {
     return refuseStandardOutputAt(TypedName{name, name}, access, site);
   }
 
   bool isOpen(int fileNumber) const;
-  // The path by which the open file `fileNumber` was found, each component
-  // spelled as its directory holds it; empty when the number is not open.
+  // The path by which the file was found, each component as its directory
+  // holds it; empty when the number is not open.
   std::string pathFound(int fileNumber) const;
 
  private:
