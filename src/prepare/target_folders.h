@@ -116,13 +116,11 @@ class TargetFolder {
   // source.
   bool takeStem(const std::string& stem, std::string& source);
 
-  // Writes `bytes` as the page or display file `name` (upper case): where a
-  // regular file stands there, or for a display file under another letter
-  // case of it, and holds the same bytes, it is left as it is; other
-  // regular files are replaced whole, keeping their mode less
-  // rules.withheld, owner and group. Throws FileFailure for anything else
-  // there, a source of the run, or what the system refuses. Returns the
-  // name written and what was done.
+  // Writes `bytes` as the page or display file `name` (upper case; a display
+  // file under the letter case it stands in): a regular file that holds them
+  // is left, another replaced whole, keeping its mode less rules.withheld,
+  // its owner and group. Returns the name written and what was done.
+  // Throws FileFailure for anything else there, a source, or a refusal.
   std::pair<std::string, Written> write(const std::string& name, std::string_view bytes,
                                         const WriteRules& rules);
 

@@ -54,7 +54,9 @@ bool LineReader::fill(StopSite site) {
   nextMark_ = kNotSought;
   if (got == 0) physicalEnd_ = true;
   if (check_ != nullptr) {
-    // The search for the end of the data is the one the framing makes.
+    // The bytes are checked while they are at hand, never read again from
+    // the file. The search for the end of the data is the one the framing
+    // makes.
     const std::size_t dataEnd = nextOf(kEndOfData, nextMark_, 0);
     check_->add({buffer_.get(), dataEnd});
     if (dataEnd < end_ || check_->broken()) check_ = nullptr;

@@ -31,10 +31,8 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Hands the data of each block read from now on, up to the end of the
-  // data, to `check` (not owned), until the check proves it not UTF-8: the
-  // bytes are looked at once more while they are at hand, and never read
-  // again from the file.
+  // Hands the data of each block read from now on, to the end of the data,
+  // to `check` (not owned) until it is broken.
   void checkData(Utf8Check* check) { check_ = check; }
 
   // Whether the data has ended: the file's end or an end-of-data byte is
@@ -50,15 +48,13 @@ class LineReader {
     return nothingLeft(site);
   }
 
-  // Frames the next line, the data not having ended. A line that lies whole
-  // in the read buffer, as nearly every line does, is returned as a view into
-  // it that is followed by padding, valid until the next call; any other is
-  // appended to `spill`, NUL bytes left out, and the view returned has no
-  // data. Without a spill (counting needs none) no view has data.
-  // Stops: "Illegal function call" for a line of 32767 bytes or more, and as
-  // dataEnded does.
-  // Inline for its common case, which costs a search for the CR.
+  // Frames the next line (the data not ended): a view into the buffer,
+  // padded and valid until the next call, where the line lies there whole;
+  // otherwise no data, and the line appended to `spill` without its NUL
+  // bytes. Without a spill, no view has data.
+  // Stops: "Illegal function call" (32767 bytes or more); as dataEnded.
   std::string_view frameLine(PaddedBuffer* spill, StopSite site) {
+    // Inline for its common case, which costs a search for the CR.
     // A line that lies whole in the buffer, with the byte after its CR there
     // too, holding no end-of-data byte and no LF right before its CR, and
     // below the limit even with its NUL bytes. Those change neither where the
@@ -86,12 +82,9 @@ class LineReader {
     return {};
   }
 
-  // Passes over up to `most` of the next lines while each is empty (NUL
-  // bytes at most, then a CR, with the LF after it) and lies whole in the
-  // read buffer, the byte after its CR included, and returns how many: lines
-  // frameLine would frame as empty, found without a call for each. Any other
-  // line, and an empty one that the buffer cuts, is left for frameLine.
-  // Reads nothing from the file; never stops.
+  // Skips up to `most` of the next lines while each is empty (NUL bytes at
+  // most, then a CR, with its LF) and lies whole in the buffer, the byte
+  // after its CR included; returns how many. Reads nothing; never stops.
   std::size_t skipEmptyLines(std::size_t most) {
     const char* at = buffer_.get() + start_;
     const char* const end = buffer_.get() + end_;
