@@ -13,8 +13,11 @@ namespace tavik {
 // title `title`; blanks elsewhere.
 inline std::string sauceRecord(int width, int dataType = 1, int fileType = 1, int commentLines = 0,
                                std::string_view title = {}) {
-  std::string record = "SAUCE00" + std::string(kSauceSize - 7, ' ');
-  record.replace(7, title.size(), title);
+  // Made by appending: g++ 12's release build takes a replace in place here
+  // for an overlapping copy.
+  std::string record = "SAUCE00";
+  record.append(title);
+  record.resize(kSauceSize, ' ');
   record[94] = static_cast<char>(dataType);
   record[95] = static_cast<char>(fileType);
   record[96] = static_cast<char>(width & 0xFF);
