@@ -48,7 +48,7 @@ tavik=$(realpath "${TAVIK:-$root/build/release/tavik}")
 
 cxx=${CXX:-c++}
 flags="-std=c++20 -O2"
-"$cxx" $flags -o "$scratch/make_adversarial" "$root/bench/make_adversarial.cpp"
+"$cxx" $flags -I "$root/src" -o "$scratch/make_adversarial" "$root/bench/make_adversarial.cpp"
 "$cxx" $flags -o "$scratch/make_picture" "$root/bench/make_picture.cpp"
 "$cxx" $flags -static -o "$scratch/run_timed" "$root/bench/run_timed.cpp" 2>/dev/null ||
   "$cxx" $flags -o "$scratch/run_timed" "$root/bench/run_timed.cpp"

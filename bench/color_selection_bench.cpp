@@ -9,8 +9,8 @@
 
 #include "ansi/color_selection.h"
 #include "ansi/line_scan.h"
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
 
 namespace tavik {
 namespace {

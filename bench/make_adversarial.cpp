@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/sauce.h"
 #include "picture.h"
 
 namespace {
@@ -180,12 +181,15 @@ std::string dataOf(const char* path) {
   std::string data = bytes.str();
   const std::size_t end = data.find('\x1a');
   if (end != std::string::npos) return data.substr(0, end);
-  constexpr std::size_t kSauce = 128, kCommentLine = 64;
-  if (data.size() < kSauce || data.compare(data.size() - kSauce, 5, "SAUCE") != 0) return data;
-  const auto commentLines = static_cast<unsigned char>(data[data.size() - kSauce + 104]);
-  std::size_t cut = data.size() - kSauce;
-  const std::size_t comments = 5 + commentLines * kCommentLine;
-  if (commentLines > 0 && cut >= comments && data.compare(cut - comments, 5, "COMNT") == 0) {
+  tavik::Sauce sauce;
+  if (data.size() < tavik::kSauceSize ||
+      !tavik::readSauce(std::string_view(data).substr(data.size() - tavik::kSauceSize), sauce)) {
+    return data;
+  }
+  std::size_t cut = data.size() - tavik::kSauceSize;
+  const std::uint64_t comments = tavik::sauceCommentsSize(sauce.commentLines);
+  if (sauce.commentLines > 0 && cut >= comments &&
+      data.compare(cut - comments, tavik::kSauceCommentsId.size(), tavik::kSauceCommentsId) == 0) {
     cut -= comments;
   }
   return data.substr(0, cut);

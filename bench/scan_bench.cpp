@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ansi/line_scan.h"
+#include "console/console.h"
 #include "picture.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
 
 namespace tavik {
 namespace {

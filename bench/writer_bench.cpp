@@ -15,12 +15,12 @@
 #include "ansi/line_scan.h"
 #include "bbs/display_file.h"
 #include "bbs/work_file.h"
+#include "console/console.h"
+#include "files/file_replacement.h"
+#include "files/file_writer.h"
 #include "picture.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/file_replacement.h"
-#include "services/file_writer.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
 
 namespace tavik {
 namespace {

@@ -34,10 +34,10 @@
 #include "app/renderer.h"
 #include "app/run.h"
 #include "bbs/work_file.h"
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/fatal_stop.h"
-#include "services/text_files.h"
+#include "stops/fatal_stop.h"
+#include "text/text_files.h"
 
 namespace {
 

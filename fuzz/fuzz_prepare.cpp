@@ -86,8 +86,8 @@ bool readByTavik(std::string_view text) {
 // Checks the form of page `page` of `canvas`, and reads it back as tavik
 // does: its colour selections through tavik's own, which must reach the
 // board-safe rows' colours glyph by glyph.
-void checkPage(const Canvas& canvas, int page) {
-  const std::string text = pageText(canvas, page);
+void checkPage(const BoardRows& rows, int page) {
+  const std::string text = pageText(rows, page);
   std::size_t at = 0;
   Pen pen;
   for (int line = 1; line <= kGridRows; ++line) {
@@ -95,7 +95,7 @@ void checkPage(const Canvas& canvas, int page) {
     require(text.compare(at, lead.size(), lead) == 0, "each line starts with its position");
     at += lead.size();
     require(text.compare(at, 2, "\033[") == 0, "a colour selection follows the position");
-    const PageRow cells = boardSafeRow(canvas, (page - 1) * kGridRows + line);
+    const PageRow& cells = rows[(page - 1) * kGridRows + line];
     int glyphs = 0;
     while (text.compare(at, 2, "\r\n") != 0) {
       if (text[at] == '\033') {
@@ -156,7 +156,7 @@ void checkCommand(const std::uint8_t* data, std::size_t size, WrapChoice wrap) {
 
   const Rendering rendering = renderPicture(picture, wrap);
   require(rendering.canvas.rows() <= kCanvasRows, "the canvas keeps its limit");
-  const int pages = pageCount(rendering.canvas);
+  const int pages = pageCount(rendering.boardRows);
   // Writing hundreds of pages for each input would slow the fuzzer down.
   if (pages > 3) return;
   std::ostringstream out, err;
@@ -182,7 +182,7 @@ void checkCommand(const std::uint8_t* data, std::size_t size, WrapChoice wrap) {
       bytes.append(buffer, got);
     }
     std::fclose(file);
-    require(bytes == pageText(rendering.canvas, page), "the page written is the page made");
+    require(bytes == pageText(rendering.boardRows, page), "the page written is the page made");
     // Made from the page in memory, its display file is the one tavik
     // writes of the page on disk, or tavik stops on both alike.
     std::string inMemory, onDisk;
@@ -239,9 +239,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(sameCanvas(whole, pieces) && sameLosses(wholeLosses, piecesLosses),
           "pieces read as the whole");
 
-  const int pages = pageCount(whole);
-  for (int page = 1; page <= pages && page <= 3; ++page) checkPage(whole, page);
-  if (pages > 3) checkPage(whole, pages);
+  const BoardRows rows(whole);
+  const int pages = pageCount(rows);
+  for (int page = 1; page <= pages && page <= 3; ++page) checkPage(rows, page);
+  if (pages > 3) checkPage(rows, pages);
 
   checkCommand(data, size, choice);
   return 0;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/pc_text.h"
-#include "services/console.h"
-#include "services/fatal_stop.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "console/console.h"
+#include "stops/fatal_stop.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 namespace tavik {
 

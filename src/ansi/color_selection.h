@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
 
 namespace tavik {
 

@@ -6,8 +6,8 @@
 
 #include "ansi/color_selection.h"
 #include "common/ascii.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 namespace tavik {
 
@@ -97,7 +97,7 @@ void explainSequence(FatalStop& stop, std::string_view sequence, Final final,
             console.acceptsCursorAt(
                 roundToInt16(model.cursor.row, kRoundingTheRowOfARefusedCursorPosition), 1);
         context.what = rowTaken ? "a column outside 1-80" : "a row outside 1-25";
-        context.laidOutByLineEnds = true;
+        context.advice = kAdviceForLineEnds;
       } else if (stop.message == kOverflow) {
         context.what = "a number too large";
       } else if (stop.message == kTypeMismatch) {

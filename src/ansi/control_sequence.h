@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 namespace tavik {
+
+// The advice of a stop that a picture laid out by line ends meets: a cursor
+// sent past the console's last column or row.
+inline constexpr std::string_view kAdviceForLineEnds =
+    "pictures laid out by line ends convert after tavik-prepare";
 
 // `position` (from 1) is that of an ESC followed by "[" in `line`. Returns the
 // position just after the sequence, at least position + 3; line.size() + 1 when

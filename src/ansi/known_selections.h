@@ -12,7 +12,7 @@
 
 #include "common/pc_text.h"
 #include "screen/screen_model.h"
-#include "services/byte_block.h"
+#include "text/byte_block.h"
 
 namespace tavik {
 

@@ -8,8 +8,8 @@
 #include "ansi/color_selection.h"
 #include "ansi/control_sequence.h"
 #include "common/ascii.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 namespace tavik {
 
@@ -37,7 +37,7 @@ void drawGlyphExplained(char glyph, ScreenModel& model, Console& console) {
       const bool past16Bits = stop.message == kOverflow;
       context.what = past16Bits ? "a glyph after cursor forward past column 32767"
                                 : "a glyph after cursor forward past column 80";
-      context.laidOutByLineEnds = !past16Bits;
+      if (!past16Bits) context.advice = kAdviceForLineEnds;
     });
     throw;
   }
@@ -115,12 +115,12 @@ const char* LineScanner::scanCommonCases(const char* at, PaddedText line, Screen
   const std::optional<std::pair<int, int>> cell = wholeCell(model.cursor, console);
   if (!cell) return at;
   // The cursor and the pen in locals, which the compiler can keep in
-  // registers: the stores of the runs could otherwise alias them. The model
-  // has them back before any other rule sees it.
+  // registers: the stores of the runs could otherwise alias them. They are
+  // stored in the model before any other rule sees it.
   int row = cell->first;
   int column = cell->second;
   PackedPen pen = packPen(model.pen);
-  const auto handBack = [&] {
+  const auto storeInModel = [&] {
     model.cursor.row = static_cast<float>(row);
     model.cursor.column = static_cast<float>(column);
     model.pen = unpackPen(pen);
@@ -167,7 +167,7 @@ const char* LineScanner::scanCommonCases(const char* at, PaddedText line, Screen
     } else if (*final == 'C') {
       const int count = length == 0 ? 0 : fourDigitValue(text, final);
       if (count < 0) break;
-      handBack();
+      storeInModel();
       moveCursorForward(count, model);
       if (model.cursor.column > static_cast<float>(kGridColumns)) return final + 1;
       column = static_cast<int>(model.cursor.column);
@@ -177,7 +177,7 @@ const char* LineScanner::scanCommonCases(const char* at, PaddedText line, Screen
     at = final + 1;
     atStart = startsAt(at);
   }
-  handBack();
+  storeInModel();
   return at;
 }
 

@@ -4,9 +4,9 @@
 // layout comes from the control sequences alone.
 
 #include "ansi/known_selections.h"
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/padded_text.h"
+#include "text/padded_text.h"
 
 namespace tavik {
 

@@ -4,7 +4,7 @@
 
 #include "ansi/line_scan.h"
 #include "common/utf8.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
 
 namespace tavik {
 
@@ -35,13 +35,13 @@ void interpret(TypedName name, Open&& open, ScreenModel& model, Console& console
       // An empty line changes nothing, nor does the line end after it, and
       // empty lines come in runs: the rest of a run is passed over at once.
       if (text.empty()) {
-        line += files.passEmptyLines(kSourceFileNumber, lineCount - line - 1, kPassingEmptyLines);
+        line += files.skipEmptyLines(kSourceFileNumber, lineCount - line - 1, kPassingEmptyLines);
       }
     }
   } catch (FatalStop& stop) {
     explain(stop, [&](StopContext& context) {
       if (context.activity.empty()) context.activity = "interpreting";
-      if (context.file.empty()) context.file = name.spelled;
+      if (context.file.empty()) context.file = name.upper;
       context.line = line + 1;
     });
     throw;

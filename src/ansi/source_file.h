@@ -3,9 +3,9 @@
 // pass, which counts its lines up to the end of the data, and the
 // interpreting pass, which reads exactly that many lines again and scans each.
 
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/text_files.h"
+#include "text/text_files.h"
 
 namespace tavik {
 

@@ -4,7 +4,8 @@
 #include "app/run.h"
 #include "bbs/display_file.h"
 #include "bbs/work_file.h"
-#include "services/stop_sites.h"
+#include "common/display_file_name.h"
+#include "stops/stop_sites.h"
 
 namespace tavik {
 
@@ -35,7 +36,7 @@ std::string convertPicture(TypedName name, ScreenModel& model, Console& console,
   resetConsole(model, console);
   interpretSourceFile(name, model, console, files);
   const std::string displayName =
-      displayFileBeside(files.pathFound(kSourceFileNumber), displayFileName(name.spelled));
+      displayFileBeside(files.pathFound(kSourceFileNumber), displayFileNameOf(name.upper));
   const RowTexts rows =
       workFile == WorkFile::kWrite ? writeWorkFile(model, console, files) : rowTexts(model);
   return writeDisplayFile(displayName, rows, files);
@@ -51,10 +52,6 @@ std::string displayFileBytes(std::string_view pageName, std::string_view page) {
   interpretSourceBytes(TypedName{pageName, text}, page, model, console, files);
   files.closeAllFiles(kClosingTheDisplayFileAndThePicture);
   return displayFileText(rowTexts(model));
-}
-
-std::string displayFileNameOf(std::string_view pageName) {
-  return displayFileName(commandText(pageName));
 }
 
 std::string convertToDisplayFile(std::string_view typedName) {

@@ -5,15 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/text_files.h"
+#include "text/text_files.h"
 
 namespace tavik {
 
 enum class WorkFile { kWrite, kSkip };
 
-// Resets the console, interprets the picture `name` (whose spelled form ends in
+// Resets the console, interprets the picture `name` (whose upper-case form ends in
 // ".ANS") onto `model` while drawing it on `console`, writes the work file
 // unless `workFile` says to skip it, and writes the display file beside the
 // picture. Returns the path by which the display file was written. Stops as
@@ -35,9 +35,5 @@ std::string convertToDisplayFile(std::string_view typedName);
 // name apply to `pageName` alone. May run in several threads at once.
 // Throws FatalStop where `tavik NAME` would stop on that file.
 std::string displayFileBytes(std::string_view pageName, std::string_view page);
-
-// The name `tavik NAME` gives the display file of the page `pageName`: its
-// own with ".BBS".
-std::string displayFileNameOf(std::string_view pageName);
 
 }  // namespace tavik

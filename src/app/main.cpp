@@ -9,10 +9,10 @@
 #include "app/run.h"
 #include "app/terminal.h"
 #include "common/standard_descriptors.h"
-#include "services/console.h"
-#include "services/fatal_stop.h"
-#include "services/stop_sites.h"
-#include "services/text_files.h"
+#include "console/console.h"
+#include "stops/fatal_stop.h"
+#include "stops/stop_sites.h"
+#include "text/text_files.h"
 
 int main(int argc, char** argv) {
   using namespace tavik;

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "services/console.h"
+#include "console/console.h"
 
 namespace tavik {
 

@@ -9,9 +9,10 @@
 #include "bbs/display_warnings.h"
 #include "bbs/work_file.h"
 #include "common/ascii.h"
+#include "common/display_file_name.h"
 #include "screen/screen_model.h"
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 #ifndef TAVIK_VERSION
 #error "TAVIK_VERSION names the project's version"
@@ -58,8 +59,8 @@ void refuseOutputIntoTheFiles(std::string_view typedName, std::string_view text,
       TypedName{typedName, text}, Access::kRead, kStandardOutputAsThePicture);
   files.refuseStandardOutputAt(kWorkFileName, Access::kWrite, kStandardOutputAsTheWorkFile);
   if (!picture.empty()) {
-    files.refuseStandardOutputAt(displayFileBeside(picture, displayFileName(text)), Access::kWrite,
-                                 kStandardOutputAsTheDisplayFile);
+    files.refuseStandardOutputAt(displayFileBeside(picture, displayFileNameOf(text)),
+                                 Access::kWrite, kStandardOutputAsTheDisplayFile);
   }
 }
 
@@ -91,22 +92,12 @@ std::string typedName(int argc, const char* const* argv) {
   return tail.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::string commandText(std::string_view typedName) {
-  std::string text;
-  for (const char c : typedName) text += toAsciiUpper(c);
-  return text;
-}
+std::string commandText(std::string_view typedName) { return toAsciiUpper(typedName); }
 
 bool passesArgumentCheck(std::string_view commandText) {
   const std::string_view last =
       commandText.substr(commandText.size() < 4 ? 0 : commandText.size() - 4);
   return equalIgnoringAsciiCase(last, ".ANS");
-}
-
-std::string displayFileName(std::string_view commandText) {
-  std::string name(commandText);
-  name.replace(name.size() - 4, 4, ".BBS");
-  return name;
 }
 
 std::string displayFileBeside(std::string_view picturePath, std::string_view displayName) {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "common/exit_status.h"
-#include "services/console.h"
-#include "services/fatal_stop.h"
-#include "services/text_files.h"
+#include "console/console.h"
+#include "stops/fatal_stop.h"
+#include "text/text_files.h"
 
 namespace tavik {
 
@@ -30,9 +30,6 @@ std::string commandText(std::string_view typedName);
 
 // Whether the last four characters of `commandText` are ".ANS".
 bool passesArgumentCheck(std::string_view commandText);
-
-// The command text with its last four characters replaced by ".BBS".
-std::string displayFileName(std::string_view commandText);
 
 // The display file in the directory where the picture was found: the
 // directory part of `picturePath`, the path by which the picture was opened,

@@ -53,12 +53,6 @@ TEST(ArgumentCheck, AcceptsOnlyANameEndingInAns) {
   }
 }
 
-TEST(DisplayFileName, ReplacesTheExtension) {
-  EXPECT_EQ(displayFileName("GALLERY.ANS"), "GALLERY.BBS");
-  EXPECT_EQ(displayFileName("ART/MY PIC.ANS"), "ART/MY PIC.BBS");
-  EXPECT_EQ(displayFileName(".ANS"), ".BBS");
-}
-
 TEST(RunTavik, AnswersAnyOtherNameWithTheUsageTextAndTouchesNothing) {
   ScratchDir scratch;
   StringByteSink out;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/renderer.h"
-#include "services/console.h"
+#include "console/console.h"
 
 namespace tavik {
 

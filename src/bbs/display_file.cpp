@@ -1,7 +1,7 @@
 #include "bbs/display_file.h"
 
 #include "common/board_codes.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
 
 namespace tavik {
 

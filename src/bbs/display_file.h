@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bbs/work_file.h"
-#include "services/text_files.h"
+#include "text/text_files.h"
 
 namespace tavik {
 

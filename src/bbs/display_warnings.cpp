@@ -7,7 +7,7 @@
 #include "common/ascii.h"
 #include "common/board_codes.h"
 #include "common/file_names.h"
-#include "services/fatal_stop.h"
+#include "stops/fatal_stop.h"
 
 namespace tavik {
 

@@ -2,7 +2,7 @@
 
 #include "bbs/color_code.h"
 #include "common/board_codes.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
 
 namespace tavik {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
+#include "console/console.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/text_files.h"
+#include "text/text_files.h"
 
 namespace tavik {
 

@@ -5,6 +5,7 @@
 // ASCII are never changed.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tavik {
@@ -31,6 +32,13 @@ constexpr bool isHexDigit(unsigned char c) {
 // `c` with a-z in upper case; every other byte as it is.
 constexpr char toAsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// `text` with a-z in upper case.
+inline std::string toAsciiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = toAsciiUpper(c);
+  return upper;
 }
 
 // Whether `a` and `b` are the same when ASCII letters are compared without case.

@@ -78,7 +78,7 @@ void ArtParser::readByte(unsigned char byte) {
         startSequence();
         return;
       }
-      otherAct();
+      closeFullRow();
       if (byte == ']') {
         notActedOn("OSC string");
         state_ = State::kString;
@@ -118,11 +118,11 @@ void ArtParser::textByte(unsigned char byte) {
       return;
     case '\n':
       if (fullRowOpen_) ++fullRows_.endedByLineFeed;
-      otherAct();
+      closeFullRow();
       canvas_->lineFeed();
       return;
     case '\t':
-      otherAct();
+      closeFullRow();
       canvas_->tab();
       return;
     case 0x00:
@@ -225,7 +225,7 @@ void ArtParser::sequenceByte(unsigned char byte) {
     return;
   }
   // No final: what was read of the sequence is dropped, and the byte is read afresh.
-  otherAct();
+  closeFullRow();
   notActedOn("CSI without final");
   textByte(byte);
 }
@@ -233,7 +233,7 @@ void ArtParser::sequenceByte(unsigned char byte) {
 void ArtParser::dispatch(unsigned char final) {
   const bool colors = final == 'm' || (final == 't' && isArtEditorColor(parameters_));
   const bool mayEndAFullRow = colors || final == 'K';
-  if (!mayEndAFullRow || intermediates_ || private_ != 0 || tooManyParameters_) otherAct();
+  if (!mayEndAFullRow || intermediates_ || private_ != 0 || tooManyParameters_) closeFullRow();
   if (broken_) {
     notActedOn("CSI with a parameter byte after an intermediate byte");
     return;
@@ -283,7 +283,7 @@ void ArtParser::dispatch(unsigned char final) {
     case 'J':
     case 'K':
       if (mode > 2) {
-        otherAct();
+        closeFullRow();
         break;
       }
       if (final == 'J') {

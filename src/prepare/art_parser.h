@@ -77,9 +77,9 @@ class ArtParser {
   void endParameter();
   void dispatch(unsigned char final);
   void notActedOn(const std::string& kind) { ++losses_->notActedOn[kind]; }
-  // An act other than those that may stand between a full row and its line
-  // feed.
-  void otherAct() { fullRowOpen_ = false; }
+  // Any act but those that may stand between a full row and its line feed:
+  // the full row, if any, is not ended by a line feed.
+  void closeFullRow() { fullRowOpen_ = false; }
 
   Canvas* canvas_;
   Losses* losses_;

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/write_all.h"
-#include "services/file_replacement.h"
+#include "files/file_replacement.h"
 
 namespace tavik {
 
@@ -33,7 +33,7 @@ EndingSignals::EndingSignals(WritingGate& gate, std::string_view lastBytes)
   if (wakeUp_ == 0 || pthread_sigmask(SIG_BLOCK, &watched_, &previousMask_) != 0) return;
   try {
     thread_ = std::thread([this] { wait(); });
-    holdsEvery_ = !handled;
+    signalsHeld_ = !handled;
   } catch (const std::system_error&) {
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
   }

@@ -32,7 +32,7 @@ class EndingSignals {
 
   // Whether no ending signal can cut a thread of the run short: each is
   // either taken by the thread or ignored.
-  bool holdsEvery() const { return holdsEvery_; }
+  bool signalsHeld() const { return signalsHeld_; }
 
  private:
   void wait();
@@ -42,7 +42,7 @@ class EndingSignals {
   sigset_t watched_{};
   int wakeUp_ = 0;  // the watched signal sent to stop the waiting
   sigset_t previousMask_{};
-  bool holdsEvery_ = false;
+  bool signalsHeld_ = false;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

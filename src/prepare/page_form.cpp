@@ -23,13 +23,13 @@ bool mayBeAPage(std::string_view bytes) {
          bytes.starts_with(kFirstLine) && bytes.ends_with(kLastLine);
 }
 
-bool isThePageOf(const Canvas& canvas, std::string_view bytes) {
-  return mayBeAPage(bytes) && pageCount(canvas) == 1 && pageText(canvas, 1) == bytes;
+bool isThePageOf(const BoardRows& rows, std::string_view bytes) {
+  return mayBeAPage(bytes) && pageCount(rows) == 1 && pageText(rows, 1) == bytes;
 }
 
 bool isPageOfThisProgram(std::string_view bytes) {
   // A page has no full row, so both wraps draw it alike.
-  return mayBeAPage(bytes) && isThePageOf(renderBytes(bytes).canvas, bytes);
+  return mayBeAPage(bytes) && isThePageOf(renderBytes(bytes).boardRows, bytes);
 }
 
 }  // namespace tavik

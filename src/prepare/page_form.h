@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "prepare/canvas.h"
+#include "prepare/pages.h"
 
 namespace tavik {
 
@@ -12,9 +12,9 @@ namespace tavik {
 // last line alone; true for every page, and for what only rendering tells.
 bool mayBeAPage(std::string_view bytes);
 
-// Whether `bytes` are the page of `canvas`, their own rendering: it has one
-// page, and that page is `bytes`.
-bool isThePageOf(const Canvas& canvas, std::string_view bytes);
+// Whether `bytes` are the page of the board-safe rows `rows` of their own
+// rendering: it has one page, and that page is `bytes`.
+bool isThePageOf(const BoardRows& rows, std::string_view bytes);
 
 // Whether `bytes` are a page of this program.
 bool isPageOfThisProgram(std::string_view bytes);

@@ -12,7 +12,7 @@ namespace {
 
 // The page `page` that `art` is prepared into.
 std::string pageOf(const std::string& art, int page = 1) {
-  return pageText(renderBytes(art).canvas, page);
+  return pageText(renderBytes(art).boardRows, page);
 }
 
 // `text` with its first `from` replaced by `to`.

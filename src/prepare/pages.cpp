@@ -40,6 +40,9 @@ constexpr auto kShownGlyph = [] {
 
 unsigned char lookAlikeOf(unsigned char glyph) { return kShownGlyph[glyph]; }
 
+// A row past the canvas: blank cells, board-safe as they are.
+const PageRow kBlankRow{};
+
 }  // namespace
 
 std::span<const ActedOnGlyph> actedOnGlyphs() { return kActedOnGlyphs; }
@@ -59,10 +62,19 @@ PageRow boardSafeRow(const Canvas& canvas, int row) {
   return cells;
 }
 
-std::map<unsigned char, std::int64_t> lookAlikeCells(const Canvas& canvas) {
+BoardRows::BoardRows(const Canvas& canvas) {
+  rows_.reserve(static_cast<std::size_t>(canvas.rows()));
+  for (int row = 1; row <= canvas.rows(); ++row) rows_.push_back(boardSafeRow(canvas, row));
+}
+
+const PageRow& BoardRows::operator[](int row) const {
+  return row <= count() ? rows_[static_cast<std::size_t>(row - 1)] : kBlankRow;
+}
+
+std::map<unsigned char, std::int64_t> lookAlikeCells(const Canvas& canvas, const BoardRows& rows) {
   std::map<unsigned char, std::int64_t> counts;
-  for (int row = 1; row <= canvas.rows(); ++row) {
-    const PageRow cells = boardSafeRow(canvas, row);
+  for (int row = 1; row <= rows.count(); ++row) {
+    const PageRow& cells = rows[row];
     for (int column = 1; column <= kGridColumns; ++column) {
       const unsigned char drawn = canvas.cellAt(row, column).glyph;
       const unsigned char shown = cells[static_cast<std::size_t>(column - 1)].glyph;
@@ -76,18 +88,18 @@ bool showsSomething(const CanvasCell& cell) {
   return !isBlankGlyph(cell.glyph) || cell.background() != kBlack;
 }
 
-int lastShownRow(const Canvas& canvas) {
-  int last = canvas.rows();
+int lastShownRow(const BoardRows& rows) {
+  int last = rows.count();
   while (last > 0) {
-    const PageRow cells = boardSafeRow(canvas, last);
+    const PageRow& cells = rows[last];
     if (std::any_of(cells.begin(), cells.end(), showsSomething)) break;
     --last;
   }
   return last;
 }
 
-int pageCount(const Canvas& canvas) {
-  const int last = lastShownRow(canvas);
+int pageCount(const BoardRows& rows) {
+  const int last = lastShownRow(rows);
   return last == 0 ? 1 : (last + kGridRows - 1) / kGridRows;
 }
 
@@ -121,10 +133,10 @@ std::string colorChange(ColorByte from, ColorByte to) {
   return text;
 }
 
-std::string pageText(const Canvas& canvas, int page) {
+std::string pageText(const BoardRows& rows, int page) {
   std::string text;
   for (int line = 1; line <= kGridRows; ++line) {
-    const PageRow cells = boardSafeRow(canvas, (page - 1) * kGridRows + line);
+    const PageRow& cells = rows[(page - 1) * kGridRows + line];
     text += "\033[" + std::to_string(line) + ";1H";
     text += fullColorSelection(cells[0].colors);
     ColorByte colors = cells[0].colors;

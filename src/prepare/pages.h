@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "prepare/canvas.h"
 
@@ -35,19 +36,35 @@ std::span<const ActedOnGlyph> actedOnGlyphs();
 // which no trimming of spaces takes away.
 PageRow boardSafeRow(const Canvas& canvas, int row);
 
-// The cells of `canvas` that the pages show as look-alikes, by the glyph drawn.
-std::map<unsigned char, std::int64_t> lookAlikeCells(const Canvas& canvas);
+// The board-safe rows of a canvas, made once for a picture and read by each
+// pass over its pages.
+class BoardRows {
+ public:
+  BoardRows() = default;  // of a canvas with no rows
+  explicit BoardRows(const Canvas& canvas);
+  // The rows of the canvas.
+  int count() const { return static_cast<int>(rows_.size()); }
+  // Row `row` (1 or more); blank past the canvas.
+  const PageRow& operator[](int row) const;
+
+ private:
+  std::vector<PageRow> rows_;
+};
+
+// The cells of `canvas` that its board-safe rows `rows` show as look-alikes,
+// by the glyph drawn.
+std::map<unsigned char, std::int64_t> lookAlikeCells(const Canvas& canvas, const BoardRows& rows);
 
 // Whether a cell of a board-safe row shows something: a glyph that is not
 // blank, or a background other than black.
 bool showsSomething(const CanvasCell& cell);
 
-// The last row of `canvas` that shows something; 0 when none does.
-int lastShownRow(const Canvas& canvas);
+// The last of `rows` that shows something; 0 when none does.
+int lastShownRow(const BoardRows& rows);
 
-// The number of pages of `canvas`: one per 23 rows down to the last row that
+// The number of pages of `rows`: one per 23 rows down to the last row that
 // shows something, at least one.
-int pageCount(const Canvas& canvas);
+int pageCount(const BoardRows& rows);
 
 // The colour selection (ESC "[" ... "m") that sets the colours `colors` from
 // any pen: "0;", "1;" for a bright foreground, "5;" for a bright background,
@@ -62,6 +79,6 @@ std::string colorChange(ColorByte from, ColorByte to);
 // The bytes of page `page` (1 to pageCount): 23 lines "ESC[r;1H", the full
 // selection of column 1, then the 79 glyphs with a change before each glyph
 // whose colours differ, each line ending in CR LF; then "ESC[24;1H" CR LF.
-std::string pageText(const Canvas& canvas, int page);
+std::string pageText(const BoardRows& rows, int page);
 
 }  // namespace tavik

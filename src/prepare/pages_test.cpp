@@ -133,19 +133,29 @@ TEST(BoardSafeRow, LooksTheSameInBytesNoTrimmingTakes) {
   }
 }
 
+TEST(BoardRows, AreTheCanvasRowsBoardSafeAndBlankPastThem) {
+  const Canvas canvas = rendered("\033[44m\a\r\n\r\n\033[31;41mX\033[0m\b");
+  const BoardRows rows(canvas);
+  ASSERT_EQ(rows.count(), 3);
+  for (int row = 1; row <= kGridRows + 1; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(rows[row], boardSafeRow(canvas, row));
+  }
+}
+
 TEST(BoardSafeRow, CountsTheLookAlikesItWrites) {
   const std::map<unsigned char, std::int64_t> cells{{'\a', 2}, {'\b', 1}};
-  EXPECT_EQ(lookAlikeCells(rendered("\a\b\r\n\033[1;33;44m\a\033[0;34;44m\b\033[1;79H\a\b")),
-            cells);
+  const Canvas canvas = rendered("\a\b\r\n\033[1;33;44m\a\033[0;34;44m\b\033[1;79H\a\b");
+  EXPECT_EQ(lookAlikeCells(canvas, BoardRows(canvas)), cells);
 }
 
 TEST(PageText, TwentyThreePositionedLinesThenTheCursorBelow) {
-  const Canvas canvas = rendered("\033[1;31mHi\r\n\033[25;3H\033[44mX");
+  const BoardRows rows(rendered("\033[1;31mHi\r\n\033[25;3H\033[44mX"));
   const std::string blankLine = "\033[0;37;40m" + std::string(79, ' ') + "\r\n";
   std::string first = "\033[1;1H\033[0;1;31;40mHi\033[0;37;40m" + std::string(77, ' ') + "\r\n";
   for (int line = 2; line <= 23; ++line)
     first += "\033[" + std::to_string(line) + ";1H" + blankLine;
-  EXPECT_EQ(pageText(canvas, 1), first + "\033[24;1H\r\n");
+  EXPECT_EQ(pageText(rows, 1), first + "\033[24;1H\r\n");
 
   std::string second;
   for (int line = 1; line <= 23; ++line) {
@@ -154,7 +164,7 @@ TEST(PageText, TwentyThreePositionedLinesThenTheCursorBelow) {
         (line == 2 ? "\033[0;37;40m  \033[1;31;44mX\033[0;37;40m" + std::string(76, ' ') + "\r\n"
                    : blankLine);
   }
-  EXPECT_EQ(pageText(canvas, 2), second + "\033[24;1H\r\n");
+  EXPECT_EQ(pageText(rows, 2), second + "\033[24;1H\r\n");
 }
 
 TEST(PageText, OnePagePerTwentyThreeRowsDownToTheLastThatShowsSomething) {
@@ -173,7 +183,7 @@ TEST(PageText, OnePagePerTwentyThreeRowsDownToTheLastThatShowsSomething) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    EXPECT_EQ(pageCount(rendered(c.bytes)), c.pages);
+    EXPECT_EQ(pageCount(BoardRows(rendered(c.bytes))), c.pages);
   }
 }
 

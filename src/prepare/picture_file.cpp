@@ -10,21 +10,16 @@
 #include <limits>
 
 #include "common/pc_text.h"
-#include "services/file_replacement.h"
+#include "files/file_replacement.h"
 
 namespace tavik {
 
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
-constexpr std::string_view kCommentId = "COMNT";
 
 [[noreturn]] void failWith(const std::string& path, int error) {
   throw FileFailure{path, std::strerror(error)};
-}
-
-int littleEndian16(std::string_view bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
 
 // Reads up to `size` bytes at `offset`; fewer only at the file's end.
@@ -44,20 +39,6 @@ std::string readAt(int descriptor, std::uint64_t offset, std::size_t size) {
 }
 
 }  // namespace
-
-bool readSauce(std::string_view tail, Sauce& sauce) {
-  if (tail.size() != kSauceSize || tail.substr(0, 5) != "SAUCE") return false;
-  const int dataType = static_cast<unsigned char>(tail[94]);
-  const int fileType = static_cast<unsigned char>(tail[95]);
-  sauce = Sauce{};
-  // Character art: ASCII, ANSI, ANSImation, PCBoard, Avatar and TundraDraw
-  // files give their width in columns.
-  const bool characterArt =
-      dataType == 1 && (fileType <= 2 || fileType == 4 || fileType == 5 || fileType == 8);
-  if (characterArt) sauce.width = littleEndian16(tail, 96);
-  sauce.commentLines = static_cast<unsigned char>(tail[104]);
-  return true;
-}
 
 PictureFile::PictureFile(const std::string& path, const std::optional<FileIdentity>& expected)
     : path_(path), left_(std::numeric_limits<std::uint64_t>::max()) {
@@ -98,10 +79,9 @@ PictureFile::PictureFile(const std::string& path, const std::optional<FileIdenti
   const std::string tail = readAt(descriptor_, size - kSauceSize, kSauceSize);
   if (!readSauce(tail, sauce_)) return;
   std::uint64_t end = size - kSauceSize;
-  const std::uint64_t comments =
-      kCommentId.size() + 64 * static_cast<std::uint64_t>(sauce_.commentLines);
+  const std::uint64_t comments = sauceCommentsSize(sauce_.commentLines);
   if (sauce_.commentLines > 0 && end >= comments &&
-      readAt(descriptor_, end - comments, kCommentId.size()) == kCommentId) {
+      readAt(descriptor_, end - comments, kSauceCommentsId.size()) == kSauceCommentsId) {
     end -= comments;
   }
   left_ = end > start ? end - start : 0;

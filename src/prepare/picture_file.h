@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "services/file_replacement.h"
+#include "common/sauce.h"
+#include "files/file_replacement.h"
 
 namespace tavik {
 
@@ -17,15 +18,6 @@ struct FileFailure {
   std::string path;
   std::string reason;  // the system's words, "No such file or directory"
 };
-
-// What a SAUCE record (the 128 bytes that end a file, from "SAUCE") says.
-struct Sauce {
-  int width = 0;         // columns of character art; 0 when it gives none
-  int commentLines = 0;  // 64-byte lines of the "COMNT" block before the record
-};
-inline constexpr std::size_t kSauceSize = 128;
-// The record in `tail` (the last 128 bytes of a file), if it is one.
-bool readSauce(std::string_view tail, Sauce& sauce);
 
 // The path of standard input, as a lone "-" on a command line names it.
 inline constexpr std::string_view kStandardInput = "-";

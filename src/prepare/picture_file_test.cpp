@@ -5,22 +5,11 @@
 
 #include <string>
 
+#include "support/sauce_record.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {
 namespace {
-
-// A SAUCE record of `width` columns for a file of data type `dataType` and
-// file type `fileType`, with `comments` comment lines.
-std::string sauceRecord(int width, int dataType = 1, int fileType = 1, int comments = 0) {
-  std::string record = "SAUCE00" + std::string(kSauceSize - 7, ' ');
-  record[94] = static_cast<char>(dataType);
-  record[95] = static_cast<char>(fileType);
-  record[96] = static_cast<char>(width & 0xFF);
-  record[97] = static_cast<char>(width >> 8);
-  record[104] = static_cast<char>(comments);
-  return record;
-}
 
 // All the data of `path`, block by block.
 std::string dataOf(const std::string& path, int* width = nullptr) {
@@ -43,32 +32,6 @@ std::string failureOf(Action&& action, const std::string& path) {
     return failure.reason;
   }
   return "no failure";
-}
-
-TEST(Sauce, GivesTheWidthOfCharacterArt) {
-  const struct {
-    const char* name;
-    std::string record;
-    bool isRecord;
-    int width;
-  } cases[] = {
-      {"ansi", sauceRecord(160), true, 160},
-      {"ascii", sauceRecord(40, 1, 0), true, 40},
-      {"ansimation", sauceRecord(80, 1, 2), true, 80},
-      {"rip script gives pixels", sauceRecord(640, 1, 3), true, 0},
-      {"binary text", sauceRecord(160, 5, 80), true, 0},
-      {"no width", sauceRecord(0), true, 0},
-      {"not a record", "SAUCY" + sauceRecord(80).substr(5), false, 0},
-      {"too short", sauceRecord(80).substr(1), false, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Sauce sauce;
-    EXPECT_EQ(readSauce(c.record, sauce), c.isRecord);
-    if (c.isRecord) {
-      EXPECT_EQ(sauce.width, c.width);
-    }
-  }
 }
 
 TEST(PictureFile, DataEndsAtTheEndMarkOrBeforeTheRecord) {

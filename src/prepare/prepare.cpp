@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/run.h"
+#include "common/display_file_name.h"
 #include "common/file_names.h"
 #include "prepare/ending_signals.h"
 #include "prepare/options.h"
@@ -141,7 +141,7 @@ bool isFileOf(std::string_view stem, std::string_view name, bool displayFiles) {
     return false;
   }
   const std::string page = pageFileName(stem, std::stoi(std::string(digits)));
-  return name == page || (displayFiles && name == displayFileName(page));
+  return name == page || (displayFiles && name == displayFileNameOf(page));
 }
 
 // The file of the run that standard output, the file `output`, is: one of the
@@ -275,7 +275,7 @@ int runPrepare(const std::vector<std::string>& arguments, std::ostream& out, std
                                  .quiet = options.quiet,
                                  .limits = {},
                                  .writing = &writing,
-                                 .signalsHeld = ending.holdsEvery(),
+                                 .signalsHeld = ending.signalsHeld(),
                                  .tree = &tree};
   Batch batch(pictures, settings);
   batch.start(jobs);

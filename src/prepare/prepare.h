@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/exit_status.h"
+#include "files/file_replacement.h"
 #include "prepare/prepare_picture.h"
-#include "services/file_replacement.h"
 
 namespace tavik {
 

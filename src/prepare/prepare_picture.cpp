@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "app/conversion.h"
-#include "app/run.h"
 #include "common/board_codes.h"
+#include "common/display_file_name.h"
 #include "common/file_names.h"
 #include "prepare/page_form.h"
 #include "prepare/page_names.h"
 #include "prepare/pages.h"
 #include "prepare/picture_file.h"
-#include "services/fatal_stop.h"
+#include "stops/fatal_stop.h"
 
 namespace tavik {
 
@@ -35,23 +35,22 @@ class Messages {
  public:
   Messages(PictureOutcome& outcome, bool quiet) : outcome_(outcome), quiet_(quiet) {}
   // A line that only a run that is not quiet shows.
-  std::string& warning() {
-    scratch_.clear();
-    return quiet_ ? scratch_ : outcome_.err;
+  void warn(std::string_view file, std::string_view text) {
+    if (!quiet_) append(outcome_.err, file, text);
   }
-  void about(std::string& to, std::string_view file, std::string_view text) {
-    to.append(kMessagePrefix).append(shownName(file)).append(": ").append(text).append("\n");
-  }
-  void warn(std::string_view file, std::string_view text) { about(warning(), file, text); }
+  // A line that every run shows, and the picture failed.
   void fail(std::string_view file, std::string_view text) {
-    about(outcome_.err, file, text);
+    append(outcome_.err, file, text);
     outcome_.failed = true;
   }
 
  private:
+  static void append(std::string& to, std::string_view file, std::string_view text) {
+    to.append(kMessagePrefix).append(shownName(file)).append(": ").append(text).append("\n");
+  }
+
   PictureOutcome& outcome_;
   bool quiet_;
-  std::string scratch_;
 };
 
 std::string glyphsOf(const PageRow& cells) {
@@ -61,9 +60,9 @@ std::string glyphsOf(const PageRow& cells) {
 }
 
 // One line for each row whose glyphs hold text that boards read as codes.
-void warnOfBoardCodes(const Canvas& canvas, const Picture& picture, Messages& messages) {
-  for (int row = 1; row <= canvas.rows(); ++row) {
-    const std::vector<std::string> codes = boardCodesIn(glyphsOf(boardSafeRow(canvas, row)));
+void warnOfBoardCodes(const BoardRows& rows, const Picture& picture, Messages& messages) {
+  for (int row = 1; row <= rows.count(); ++row) {
+    const std::vector<std::string> codes = boardCodesIn(glyphsOf(rows[row]));
     if (codes.empty()) continue;
     std::string text = "row " + std::to_string(row) + " (" +
                        pageFileName(picture.stem, (row - 1) / kGridRows + 1) + " line " +
@@ -77,14 +76,6 @@ void warnOfBoardCodes(const Canvas& canvas, const Picture& picture, Messages& me
 // The run is ending: no file is written or removed any more.
 struct RunEnding {};
 
-// Does `action`, one file written or removed, where the gate lets it in.
-template <class Action>
-void admitted(WritingGate* gate, Action&& action) {
-  const WritingGate::FileScope file(gate);
-  if (!file.begun()) throw RunEnding{};
-  action();
-}
-
 // The permission bits that pages of a picture with the bits `mode` do not
 // get: the group's and the others' where the picture is not theirs to read.
 mode_t withheldFrom(mode_t mode) {
@@ -94,8 +85,39 @@ mode_t withheldFrom(mode_t mode) {
   return withheld;
 }
 
+// The files of one picture in its folder, each written or removed inside the
+// run's gate: once the gate is closed, RunEnding is thrown instead.
+class PictureFiles {
+ public:
+  PictureFiles(TargetFolder& folder, const WriteRules& rules, WritingGate* gate,
+               PictureOutcome& outcome)
+      : folder_(folder), rules_(rules), gate_(gate), outcome_(outcome) {}
+
+  // Writes `bytes` as `name`; returns the name written.
+  std::string write(const std::string& name, std::string_view bytes) {
+    const WritingGate::FileScope file(gate_);
+    if (!file.mayWrite()) throw RunEnding{};
+    const auto [written, how] = folder_.write(name, bytes, rules_);
+    if (how == Written::kUnchanged) ++outcome_.unchanged;
+    return written;
+  }
+  // Removes `name`; whether it was removed.
+  bool remove(const std::string& name) {
+    const WritingGate::FileScope file(gate_);
+    if (!file.mayWrite()) throw RunEnding{};
+    return folder_.remove(name);
+  }
+  TargetFolder& folder() { return folder_; }
+
+ private:
+  TargetFolder& folder_;
+  const WriteRules rules_;
+  WritingGate* gate_;
+  PictureOutcome& outcome_;
+};
+
 // The lines about the picture's name.
-void tellOfTheName(const Picture& picture, Messages& messages) {
+void warnOfTheName(const Picture& picture, Messages& messages) {
   if (!picture.stemTooLong.empty()) {
     messages.warn(picture.path, "its name is too long for the names of pages: they are named " +
                                     pageFileName(picture.stem, 1) + "...");
@@ -109,6 +131,103 @@ void tellOfTheName(const Picture& picture, Messages& messages) {
   } else {
     messages.warn(picture.path, named + shownName(picture.stemOnAPicture) + " in " + where +
                                     " is a picture of this run, which is never written over");
+  }
+}
+
+// The picture rendered as the settings say; where its file cannot be read,
+// the lines about its name come before the failure.
+Rendering render(const Picture& picture, const PictureSettings& settings, Messages& messages) {
+  try {
+    return renderPicture(picture.path, settings.wrap, settings.limits, settings.encoding,
+                         picture.foundInAFolder ? picture.identity : std::nullopt);
+  } catch (const FileFailure&) {
+    warnOfTheName(picture, messages);
+    throw;
+  }
+}
+
+// The lines about a picture rendered: its name, how it was read and wrapped,
+// what its pages cannot keep or boards would read as codes, and a directory
+// whose paths tavik cannot take.
+void warnOfTheRendering(const Picture& picture, const Rendering& rendering, Messages& messages,
+                        PictureOutcome& outcome) {
+  warnOfTheName(picture, messages);
+  if (rendering.readAsUtf8) {
+    messages.warn(picture.path,
+                  "read as UTF-8, since its data is valid UTF-8 with characters past ASCII "
+                  "(--encoding=cp437 reads each byte as a glyph)");
+  }
+  if (rendering.madeOnATerminal) {
+    messages.warn(picture.path,
+                  std::to_string(rendering.fullRows.endedByLineFeed) + " of its " +
+                      counted(rendering.fullRows.all, "full row") +
+                      " end in a line end, as art made on a terminal does: rendered with the "
+                      "deferred wrap (--wrap=immediate wraps at once)");
+  }
+  if (rendering.losses.any()) {
+    outcome.losses = true;
+    messages.warn(picture.path, lossesText(rendering.losses));
+  }
+  warnOfBoardCodes(rendering.boardRows, picture, messages);
+  if (picture.firstInAnAwkwardDirectory) {
+    messages.warn(picture.directory,
+                  "tavik cannot take the pages' paths in this directory; convert them from "
+                  "within it");
+  }
+}
+
+// Writes pages 1 to `pages` of `rows`, listing them unless their display
+// files are listed instead.
+void writePages(const Picture& picture, const BoardRows& rows, int pages,
+                const PictureSettings& settings, PictureFiles& files, PictureOutcome& outcome) {
+  for (int page = 1; page <= pages; ++page) {
+    const std::string name = pageFileName(picture.stem, page);
+    files.write(name, pageText(rows, page));
+    ++outcome.pages;
+    if (!settings.displayFiles) outcome.out += pagePath(picture.directory, name) + '\n';
+  }
+}
+
+// Removes the pages of this program past page `pages` of the picture's name,
+// with their display files, and says which went.
+void removeOlderPages(const Picture& picture, int pages, PictureFiles& files, Messages& messages) {
+  std::vector<std::string> removed;
+  for (const std::string& name : files.folder().pagesPast(picture.stem, pages)) {
+    if (files.remove(name)) removed.push_back(name);
+  }
+  if (removed.empty()) return;
+  std::string text = "removed " + counted(static_cast<std::int64_t>(removed.size()), "file") +
+                     " of older pages past the last one:";
+  for (const std::string& name : removed) text += ' ' + shownName(name);
+  messages.warn(picture.path, text);
+}
+
+// Writes the display file of pages 1 to `pages` of `rows` beside each, as
+// tavik makes it, and lists them; a page that tavik stops on fails the
+// picture, with tavik's explanation.
+void writeDisplayFiles(const Picture& picture, const BoardRows& rows, int pages,
+                       const PictureSettings& settings, PictureFiles& files, Messages& messages,
+                       PictureOutcome& outcome) {
+  // Display files that another process made meanwhile under another
+  // letter case are written under that spelling.
+  settings.tree->readWatchEvents();
+  for (int page = 1; page <= pages; ++page) {
+    const std::string name = pageFileName(picture.stem, page);
+    std::string display;
+    try {
+      display = displayFileBytes(name, pageText(rows, page));
+    } catch (const FatalStop& stop) {
+      const auto explained = stopExplanation(stop);
+      std::string_view explanation = explained.view();
+      explanation.remove_prefix(std::min(explanation.size(), kExplanationPrefix.size()));
+      messages.fail(
+          pagePath(picture.directory, name),
+          "tavik stops with \"" + std::string(stop.message) + "\": " + std::string(explanation));
+      return;
+    }
+    outcome.out +=
+        pagePath(picture.directory, files.write(displayFileNameOf(name), display)) + '\n';
+    ++outcome.displayFiles;
   }
 }
 
@@ -126,102 +245,29 @@ PictureOutcome preparePicture(const Picture& picture, const PictureSettings& set
     return outcome;
   }
   try {
-    std::optional<Rendering> rendered;
-    try {
-      rendered.emplace(renderPicture(picture.path, settings.wrap, settings.limits,
-                                     settings.encoding,
-                                     picture.foundInAFolder ? picture.identity : std::nullopt));
-    } catch (const FileFailure&) {
-      tellOfTheName(picture, messages);
-      throw;
-    }
-    const Rendering& rendering = *rendered;
+    const Rendering rendering = render(picture, settings, messages);
     // Prepared again, a page of this program would only give itself.
     if (rendering.isAPage) {
       outcome.passedOver = true;
       messages.warn(picture.path, "is a page of this program already: passed over");
       return outcome;
     }
-    tellOfTheName(picture, messages);
-    if (rendering.readAsUtf8) {
-      messages.warn(picture.path,
-                    "read as UTF-8, since its data is valid UTF-8 with characters past ASCII "
-                    "(--encoding=cp437 reads each byte as a glyph)");
-    }
-    if (rendering.madeOnATerminal) {
-      messages.warn(picture.path,
-                    std::to_string(rendering.fullRows.endedByLineFeed) + " of its " +
-                        counted(rendering.fullRows.all, "full row") +
-                        " end in a line end, as art made on a terminal does: rendered with the "
-                        "deferred wrap (--wrap=immediate wraps at once)");
-    }
-    if (rendering.losses.any()) {
-      outcome.losses = true;
-      messages.warn(picture.path, lossesText(rendering.losses));
-    }
-    const int pages = pageCount(rendering.canvas);
-    warnOfBoardCodes(rendering.canvas, picture, messages);
-    if (picture.firstInAnAwkwardDirectory) {
-      messages.about(messages.warning(), picture.directory,
-                     "tavik cannot take the pages' paths in this directory; convert them from "
-                     "within it");
-    }
-    TargetFolder& folder = *picture.folder;
+    warnOfTheRendering(picture, rendering, messages, outcome);
     std::string unavailable;
-    const TargetTree::Lease held = settings.tree->lease(folder, unavailable);
+    const TargetTree::Lease held = settings.tree->lease(*picture.folder, unavailable);
     if (!held) {
       messages.fail(picture.path, std::string(kFolderOfItsPages) + unavailable);
       return outcome;
     }
-    const WriteRules rules{.features = {.signalsHeld = settings.signalsHeld},
-                           .withheld = withheldFrom(rendering.mode)};
-    const auto write = [&](const std::string& name, std::string_view bytes) {
-      std::string written;
-      admitted(settings.writing, [&] {
-        const auto [as, how] = folder.write(name, bytes, rules);
-        written = as;
-        outcome.unchanged += how == Written::kUnchanged ? 1 : 0;
-      });
-      return written;
-    };
-    for (int page = 1; page <= pages; ++page) {
-      const std::string name = pageFileName(picture.stem, page);
-      write(name, pageText(rendering.canvas, page));
-      ++outcome.pages;
-      if (!settings.displayFiles) outcome.out += pagePath(picture.directory, name) + '\n';
-    }
-    std::vector<std::string> removed;
-    for (const std::string& name : folder.pagesPast(picture.stem, pages)) {
-      admitted(settings.writing, [&] {
-        if (folder.remove(name)) removed.push_back(name);
-      });
-    }
-    if (!removed.empty()) {
-      std::string text = "removed " + counted(static_cast<std::int64_t>(removed.size()), "file") +
-                         " of older pages past the last one:";
-      for (const std::string& name : removed) text += ' ' + shownName(name);
-      messages.warn(picture.path, text);
-    }
-    if (!settings.displayFiles) return outcome;
-    // Display files that another process made meanwhile under another
-    // letter case are written under that spelling.
-    settings.tree->catchUp();
-    for (int page = 1; page <= pages; ++page) {
-      const std::string name = pageFileName(picture.stem, page);
-      std::string display;
-      try {
-        display = displayFileBytes(name, pageText(rendering.canvas, page));
-      } catch (const FatalStop& stop) {
-        const auto explained = stopExplanation(stop);
-        std::string_view explanation = explained.view();
-        explanation.remove_prefix(std::min(explanation.size(), kExplanationPrefix.size()));
-        messages.fail(
-            pagePath(picture.directory, name),
-            "tavik stops with \"" + std::string(stop.message) + "\": " + std::string(explanation));
-        return outcome;
-      }
-      outcome.out += pagePath(picture.directory, write(displayFileNameOf(name), display)) + '\n';
-      ++outcome.displayFiles;
+    PictureFiles files(*picture.folder,
+                       WriteRules{.features = {.signalsHeld = settings.signalsHeld},
+                                  .withheld = withheldFrom(rendering.mode)},
+                       settings.writing, outcome);
+    const int pages = pageCount(rendering.boardRows);
+    writePages(picture, rendering.boardRows, pages, settings, files, outcome);
+    removeOlderPages(picture, pages, files, messages);
+    if (settings.displayFiles) {
+      writeDisplayFiles(picture, rendering.boardRows, pages, settings, files, messages, outcome);
     }
   } catch (const FileFailure& failure) {
     messages.fail(failure.path, failure.reason);

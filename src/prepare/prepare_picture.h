@@ -27,18 +27,19 @@ class WritingGate {
   // with no gate (null) the file is always begun.
   class FileScope {
    public:
-    explicit FileScope(WritingGate* gate) : gate_(gate), begun_(gate == nullptr || gate->begin()) {}
+    explicit FileScope(WritingGate* gate)
+        : gate_(gate), mayWrite_(gate == nullptr || gate->begin()) {}
     ~FileScope() {
-      if (gate_ != nullptr && begun_) gate_->end();
+      if (gate_ != nullptr && mayWrite_) gate_->end();
     }
     FileScope(const FileScope&) = delete;
     FileScope& operator=(const FileScope&) = delete;
     // False when the gate is closed: the file must not be touched.
-    bool begun() const { return begun_; }
+    bool mayWrite() const { return mayWrite_; }
 
    private:
     WritingGate* gate_;
-    bool begun_;
+    bool mayWrite_;
   };
 
   // Begins the writing or the removal of one file: false once the gate is
@@ -92,20 +93,16 @@ struct PictureOutcome {
   bool passedOver = false;  // a page of this program already, prepared as nothing
 };
 
-// Prepares `picture` into its folder (namePictures gave it one, and the
-// settings' tree holds it open while the picture is written; a folder closed
-// meanwhile that is not the folder it was fails the picture, named): renders
-// it; passes it over where it is a page of this program already; writes its
-// pages, each whole or left as it is where it holds its bytes already;
-// removes the older pages of its name past its last page that are pages of
-// this program, each with its display file; and, with `displayFiles`,
-// converts each page to its display file as tavik does, beside it. Pages of
-// a picture that the group or others may not read are not made readable to
-// them. Stops at the first failure, which the outcome tells; the files
-// written before it stay. May run in several threads at once, one picture
-// each. Each file written or removed begins in the settings' gate; once the
-// gate is closed no further one does, and the outcome tells what was done
-// before. Throws std::bad_alloc when the memory runs out.
+// Prepares `picture` into the folder namePictures gave it, held by a lease
+// of the settings' tree (one no longer the folder it was fails the picture):
+// renders it, passes over a page of this program,
+// writes its pages (each whole, or left where it holds its bytes), removes
+// the older pages of this program past its last one, and with
+// `displayFiles` writes each page's display file beside it, as tavik makes
+// it. Pages keep from the group and others what the picture keeps from
+// them. Each file begins in the settings' gate; once it is closed, no more
+// do. The first failure ends the picture, told in the outcome; files
+// written before it stay. One picture a thread. Throws std::bad_alloc.
 PictureOutcome preparePicture(const Picture& picture, const PictureSettings& settings);
 
 }  // namespace tavik

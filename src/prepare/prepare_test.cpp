@@ -11,6 +11,7 @@
 #include "common/file_names.h"
 #include "prepare/pages.h"
 #include "prepare/rendering.h"
+#include "support/sauce_record.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {
@@ -227,12 +228,7 @@ TEST(PrepareCommand, KeepsTheCanvasWithinItsLimit) {
 
 TEST(PrepareCommand, CanvasAsWideAsTheSauceRecordSays) {
   ScratchDir scratch;
-  std::string sauce = "SAUCE00" + std::string(121, ' ');
-  sauce[94] = 1;
-  sauce[95] = 1;
-  sauce[96] = 40;
-  sauce[97] = 0;
-  scratch.write("narrow.ans", std::string(45, 'A') + "\x1a" + sauce);
+  scratch.write("narrow.ans", std::string(45, 'A') + "\x1a" + sauceRecord(40));
   ASSERT_EQ(run({"narrow.ans"}).status, 0);
   const std::string page = scratch.read("NARROW-P01.ANS");
   EXPECT_NE(page.find("\033[1;1H\033[0;37;40m" + std::string(40, 'A') + std::string(39, ' ')),
@@ -304,7 +300,7 @@ TEST(PrepareCommand, SaysWhenAScreenOf24RowsGivesItsRow24APageOfItsOwn) {
 }
 
 // A page of this program, as a picture of `text` is prepared.
-std::string aPage(const std::string& text) { return pageText(renderBytes(text).canvas, 1); }
+std::string aPage(const std::string& text) { return pageText(renderBytes(text).boardRows, 1); }
 
 TEST(PrepareCommand, PagesNeverMix) {
   const struct {

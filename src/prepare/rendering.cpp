@@ -55,8 +55,6 @@ class Attempt {
 
   Rendering finish() {
     parser_.finish();
-    rendering_.losses.lookAlikes = lookAlikeCells(rendering_.canvas);
-    rendering_.losses.screenOf24Rows = lastShownRow(rendering_.canvas) == kGridRows + 1;
     rendering_.fullRows = parser_.fullRows();
     return std::move(rendering_);
   }
@@ -104,7 +102,8 @@ class Attempts {
     if (immediate_) immediate_->read(block, limits);
     if (deferred_) deferred_->read(block, limits);
   }
-  // The immediate rendering's full rows choose between the two.
+  // The immediate rendering's full rows choose between the two; the board-safe
+  // rows are made of the one chosen.
   Rendering finish() {
     Rendering rendering = immediate_ ? immediate_->finish() : deferred_->finish();
     if (immediate_ && deferred_ && looksMadeOnATerminal(rendering.fullRows)) {
@@ -113,6 +112,9 @@ class Attempts {
       rendering.fullRows = fullRows;
       rendering.madeOnATerminal = true;
     }
+    rendering.boardRows = BoardRows(rendering.canvas);
+    rendering.losses.lookAlikes = lookAlikeCells(rendering.canvas, rendering.boardRows);
+    rendering.losses.screenOf24Rows = lastShownRow(rendering.boardRows) == kGridRows + 1;
     return rendering;
   }
 
@@ -193,7 +195,7 @@ Rendering renderPicture(const std::string& path, WrapChoice wrap, const ReadLimi
     const bool readAsCp437 = encoding == EncodingChoice::kCp437 ||
                              (encoding == EncodingChoice::kAuto && !rendering.readAsUtf8);
     rendering.isAPage =
-        readAsCp437 ? isThePageOf(rendering.canvas, candidate) : isPageOfThisProgram(candidate);
+        readAsCp437 ? isThePageOf(rendering.boardRows, candidate) : isPageOfThisProgram(candidate);
   }
   return rendering;
 }

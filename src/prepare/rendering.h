@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "files/file_replacement.h"
 #include "prepare/art_parser.h"
 #include "prepare/canvas.h"
 #include "prepare/losses.h"
-#include "services/file_replacement.h"
+#include "prepare/pages.h"
 
 namespace tavik {
 
@@ -48,6 +49,8 @@ struct Rendering {
   // Whether the picture is a page of this program already
   // (isPageOfThisProgram).
   bool isAPage = false;
+  // The canvas's board-safe rows, which its pages are made of.
+  BoardRows boardRows;
 };
 
 // Whether full rows so ended mark art made on a terminal: at least two of

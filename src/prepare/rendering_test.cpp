@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "support/sauce_record.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {
@@ -149,8 +150,7 @@ TEST(RenderPicture, ChoosesTheWrapByHowFullRowsEnd) {
 TEST(RenderPicture, ReadsUtf8TextAsUtf8AndAnyOtherDataAsCodePage437) {
   const std::string many(100000, 'x');  // more than a block of the file
   const std::string upperHalf = "\xe2\x96\x80";
-  std::string sauce = "SAUCE00" + std::string(121, ' ');
-  sauce[7] = '\xdb';  // a title in code page 437
+  const std::string sauce = sauceRecord(80, 1, 1, 0, "\xdb");  // a title in code page 437
   std::string terminalRows;
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 80; ++column) terminalRows += upperHalf;

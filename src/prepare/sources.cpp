@@ -17,11 +17,11 @@
 
 #include "common/ascii.h"
 #include "common/file_names.h"
+#include "files/descriptor.h"
+#include "files/name_lookup.h"
 #include "prepare/page_names.h"
 #include "prepare/picture_file.h"
 #include "prepare/target_folders.h"
-#include "services/descriptor.h"
-#include "services/name_lookup.h"
 
 namespace tavik {
 

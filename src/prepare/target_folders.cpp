@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/conversion.h"
 #include "common/ascii.h"
+#include "common/display_file_name.h"
 #include "common/file_names.h"
 #include "common/write_all.h"
 #include "prepare/page_form.h"
@@ -301,7 +301,7 @@ bool TargetFolder::takeStem(const std::string& stem, std::string& source) {
   return true;
 }
 
-void TargetFolder::noteMadeElsewhere(std::string_view name) {
+void TargetFolder::addToIndex(std::string_view name) {
   const std::lock_guard lock(mutex_);
   index_.add(name);
 }
@@ -737,7 +737,7 @@ void TargetTree::closeUnused() {
   closeIdle(0, Idle::kUnused);
 }
 
-void TargetTree::catchUp() {
+void TargetTree::readWatchEvents() {
   if (watch_.get() < 0) return;
   const std::lock_guard lock(watchMutex_);
   alignas(inotify_event) char buffer[64 * 1024];
@@ -757,8 +757,7 @@ void TargetTree::catchUp() {
         continue;
       }
       const auto folder = watched_.find(event->wd);
-      if (folder != watched_.end() && event->len > 0)
-        folder->second->noteMadeElsewhere(event->name);
+      if (folder != watched_.end() && event->len > 0) folder->second->addToIndex(event->name);
     }
   }
 }

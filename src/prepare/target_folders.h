@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/descriptor.h"
-#include "services/file_replacement.h"
+#include "files/descriptor.h"
+#include "files/file_replacement.h"
 
 namespace tavik {
 
@@ -116,13 +116,11 @@ class TargetFolder {
   // source.
   bool takeStem(const std::string& stem, std::string& source);
 
-  // Writes `bytes` as the page or display file `name` (upper case): where a
-  // regular file stands there, or for a display file under another letter
-  // case of it, and holds the same bytes, it is left as it is; other
-  // regular files are replaced whole, keeping their mode less
-  // rules.withheld, owner and group. Throws FileFailure for anything else
-  // there, a source of the run, or what the system refuses. Returns the
-  // name written and what was done.
+  // Writes `bytes` as the page or display file `name` (upper case; a display
+  // file under the letter case it stands in): a regular file that holds them
+  // is left, another replaced whole, keeping its mode less rules.withheld,
+  // its owner and group. Returns the name written and what was done.
+  // Throws FileFailure for anything else there, a source, or a refusal.
   std::pair<std::string, Written> write(const std::string& name, std::string_view bytes,
                                         const WriteRules& rules);
 
@@ -143,8 +141,8 @@ class TargetFolder {
   // whether it did.
   bool remove(const std::string& name);
 
-  // Takes note of a name another process made here.
-  void noteMadeElsewhere(std::string_view name);
+  // Adds to the index a name another process made here.
+  void addToIndex(std::string_view name);
 
   // Whether pictures go here; a folder only on the way to others is closed
   // once the run is planned.
@@ -190,7 +188,7 @@ std::size_t openFolderLimit(std::size_t jobs);
 // The folders of the run's target, from the target itself down. The target
 // stays open; of the folders below it, at most `mostOpen` are open at once,
 // more only while more are held by leases, and one that is not held may be
-// closed and opened again. lease and catchUp may run in several threads at
+// closed and opened again. lease and readWatchEvents may run in several threads at
 // once; the rest plans the run, in one thread.
 class TargetTree {
  public:
@@ -198,7 +196,7 @@ class TargetTree {
   // missing and opened; `sources` are the files the run reads.
   // With `watching`, the folders pictures go to are watched from their
   // listing on for display files another process makes under another
-  // letter case while the run goes on (catchUp).
+  // letter case while the run goes on (readWatchEvents).
   TargetTree(std::string path, const Sources& sources, bool watching,
              std::size_t mostOpen = kMostOpenFolders);
   // Why the target cannot be had, when it cannot: "PATH: REASON".
@@ -241,8 +239,8 @@ class TargetTree {
   bool use(TargetFolder& folder, std::string& failure);
   // Closes the folders no picture goes to, once the run is planned.
   void closeUnused();
-  // Takes note of the names the watch saw made so far.
-  void catchUp();
+  // Adds to their folders' indexes the names the watch saw made so far.
+  void readWatchEvents();
 
   std::vector<TargetFolder*> folders() const;
 

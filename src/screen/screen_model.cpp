@@ -1,7 +1,7 @@
 #include "screen/screen_model.h"
 
-#include "services/numbers.h"
-#include "services/stop_sites.h"
+#include "stops/stop_sites.h"
+#include "text/numbers.h"
 
 namespace tavik {
 

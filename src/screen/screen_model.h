@@ -10,11 +10,11 @@
 
 #include "common/grid_size.h"
 #include "common/pc_text.h"
-#include "services/byte_block.h"
-#include "services/column_after.h"
-#include "services/numbers.h"
-#include "services/padded_text.h"
-#include "services/stop_sites.h"
+#include "console/column_after.h"
+#include "stops/stop_sites.h"
+#include "text/byte_block.h"
+#include "text/numbers.h"
+#include "text/padded_text.h"
 
 namespace tavik {
 

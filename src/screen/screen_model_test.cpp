@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/numbers.h"
+#include "text/numbers.h"
 
 namespace tavik {
 namespace {

@@ -383,8 +383,13 @@ TEST(PrepareFolders, MoreFoldersThanOpenFilesArePreparedEveryOne) {
   constexpr int kFolders = 1500;
   std::string expected;
   for (int folder = 0; folder < kFolders; ++folder) {
-    const std::string name = "d" + std::to_string(1000 + folder);
-    scratch.write("art/" + name + "/p.ans", "\033[1;3" + std::to_string(folder % 8) + "m" + name);
+    // Built in steps: g++ 12's release build misjudges "d" + ... as
+    // overlapping copies.
+    std::string name = "d";
+    name += std::to_string(1000 + folder);
+    std::string art = "\033[1;3";
+    art += std::to_string(folder % 8);
+    scratch.write("art/" + name + "/p.ans", art + "m" + name);
     expected += "out/" + name + "/P-P01.BBS\n";
   }
   const ProgramResult result =

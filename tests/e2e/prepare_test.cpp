@@ -23,6 +23,7 @@
 
 #include "support/memory_limits.h"
 #include "support/program.h"
+#include "support/sauce_record.h"
 #include "support/scratch_dir.h"
 #include "support/tmux.h"
 
@@ -48,13 +49,6 @@ using namespace std::chrono_literals;
   return ::testing::AssertionSuccess();
 }
 
-std::string onlySauce() {
-  std::string record = "SAUCE00" + std::string(121, ' ');
-  record[94] = 1;
-  record[96] = 80;
-  return record;
-}
-
 std::string garbage(std::size_t size) {
   std::mt19937 random(16);
   std::string bytes(size, '\0');
@@ -65,7 +59,7 @@ std::string garbage(std::size_t size) {
 TEST(PrepareProgram, EveryInputEndsWithItsStatusAndMessage) {
   ScratchDir scratch;
   scratch.write("empty.ans", "");
-  scratch.write("sauce.ans", onlySauce());
+  scratch.write("sauce.ans", sauceRecord(80));
   scratch.write("garbage.bin", garbage(1 << 20));
   scratch.write("file", "");
   const struct {
@@ -248,11 +242,7 @@ TEST(PrepareProgram, EndlessDataEndsAndAPipeIsReadWhole) {
 TEST(PrepareProgram, ReadsStandardInputAndNamesThePagesOfAPipe) {
   // A SAUCE record of 40 columns ends the data: read from its start, the data
   // would put XYZ first; read past its end, bytes of the record on row 2.
-  std::string sauce = "SAUCE00" + std::string(121, ' ');
-  sauce[94] = 1;
-  sauce[95] = 1;
-  sauce[96] = 40;
-  sauce[97] = 0;
+  const std::string sauce = sauceRecord(40);
   const std::string wide = "\033[1;1H\033[0;37;40m" + std::string(40, 'A') + std::string(39, ' ');
   const std::string piped = "\033[1;1H\033[0;37;40mpiped ";
   // The FIFO "in" fed with the picture in the background.

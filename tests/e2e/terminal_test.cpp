@@ -18,13 +18,13 @@
 #include "app/run.h"
 #include "common/cp437.h"
 #include "common/grid_size.h"
-#include "services/console.h"
-#include "services/text_files.h"
+#include "console/console.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
 #include "support/slow_picture.h"
 #include "support/tmux.h"
 #include "support/usage_text.h"
+#include "text/text_files.h"
 
 namespace tavik {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/console.h"
+#include "console/console.h"
 
 namespace tavik {
 

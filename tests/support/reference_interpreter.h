@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "recording_sink.h"  // beside this header, whatever the include path
 #include "reference_line_reader.h"
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/fatal_stop.h"
-#include "services/numbers.h"
+#include "stops/fatal_stop.h"
 #include "test_site.h"  // beside this header, whatever the include path
+#include "text/numbers.h"
 
 namespace tavik::reference {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/fatal_stop.h"
+#include "stops/fatal_stop.h"
 #include "test_site.h"  // beside this header, whatever the include path
 
 namespace tavik::reference {

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "ansi/line_scan.h"
+#include "console/console.h"
 #include "recording_sink.h"  // beside this header, whatever the include path
 #include "screen/screen_model.h"
-#include "services/console.h"
-#include "services/padded_text.h"
+#include "text/padded_text.h"
 
 namespace tavik {
 

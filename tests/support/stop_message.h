@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "services/fatal_stop.h"
+#include "stops/fatal_stop.h"
 
 namespace tavik {
 

@@ -2,7 +2,7 @@
 // The stop site of the calls a test makes itself: the program's own sites
 // name the program's checks, and tests pass this one where a call needs one.
 
-#include "services/fatal_stop.h"
+#include "stops/fatal_stop.h"
 
 namespace tavik {
 

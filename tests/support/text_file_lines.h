@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "services/text_files.h"
 #include "support/stop_message.h"
 #include "support/test_site.h"
+#include "text/text_files.h"
 
 namespace tavik {
 
@@ -60,7 +60,7 @@ inline std::vector<std::string> readAllLines(TextFiles& files, const std::string
   while (lines.size() < count) {
     if (empty == EmptyLines::kPassed) {
       const std::size_t passed =
-          files.passEmptyLines(kSourceFileNumber, count - lines.size(), kTestSite);
+          files.skipEmptyLines(kSourceFileNumber, count - lines.size(), kTestSite);
       EXPECT_LE(passed, count - lines.size());
       lines.insert(lines.end(), passed, "");
       if (lines.size() >= count) break;
