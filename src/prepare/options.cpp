@@ -195,10 +195,18 @@ std::optional<std::string> chosen(
       return std::nullopt;
     }
   }
+  // Built in steps: g++ 12's release build misjudges "=" + ... as
+  // overlapping copies.
   std::string option = "--";
   option += name;
-  std::string error = option + " takes " + std::string(names) + ": ";
-  if (given == Value::kGiven) option += "=" + std::string(value);
+  std::string error = option;
+  error += " takes ";
+  error += names;
+  error += ": ";
+  if (given == Value::kGiven) {
+    option += '=';
+    option += value;
+  }
   return error + quoted(option);
 }
 
