@@ -129,19 +129,10 @@ class Batch {
 // Whether `name` is a page of `stem` ("STEM-P01.ANS", ...), or with
 // `displayFiles` the display file of one.
 bool isFileOf(std::string_view stem, std::string_view name, bool displayFiles) {
-  constexpr std::size_t kExtension = std::string_view(".ANS").size();
-  if (!name.starts_with(stem) || !name.substr(stem.size()).starts_with("-P") ||
-      name.size() < stem.size() + 3 + kExtension) {
-    return false;
-  }
-  const std::string_view digits =
-      name.substr(stem.size() + 2, name.size() - stem.size() - 2 - kExtension);
-  if (digits.size() > 4 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  const std::string page = pageFileName(stem, std::stoi(std::string(digits)));
-  return name == page || (displayFiles && name == displayFileNameOf(page));
+  const std::optional<PageNameParts> parts = pageNameParts(name);
+  if (!parts || parts->stem != stem || (parts->display && !displayFiles)) return false;
+  const std::string page = pageFileName(stem, parts->page);
+  return name == (parts->display ? displayFileNameOf(page) : page);
 }
 
 // The file of the run that standard output, the file `output`, is: one of the
