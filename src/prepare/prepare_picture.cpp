@@ -177,15 +177,23 @@ void warnOfTheRendering(const Picture& picture, const Rendering& rendering, Mess
 }
 
 // Writes pages 1 to `pages` of `rows`, listing them unless their display
-// files are listed instead.
-void writePages(const Picture& picture, const BoardRows& rows, int pages,
-                const PictureSettings& settings, PictureFiles& files, PictureOutcome& outcome) {
+// files are listed instead; returns their bytes where those are made next.
+std::vector<std::string> writePages(const Picture& picture, const BoardRows& rows, int pages,
+                                    const PictureSettings& settings, PictureFiles& files,
+                                    PictureOutcome& outcome) {
+  std::vector<std::string> texts;
   for (int page = 1; page <= pages; ++page) {
     const std::string name = pageFileName(picture.stem, page);
-    files.write(name, pageText(rows, page));
+    std::string text = pageText(rows, page);
+    files.write(name, text);
     ++outcome.pages;
-    if (!settings.displayFiles) outcome.out += pagePath(picture.directory, name) + '\n';
+    if (settings.displayFiles) {
+      texts.push_back(std::move(text));
+    } else {
+      outcome.out += pagePath(picture.directory, name) + '\n';
+    }
   }
+  return texts;
 }
 
 // Removes the pages of this program past page `pages` of the picture's name,
@@ -202,20 +210,20 @@ void removeOlderPages(const Picture& picture, int pages, PictureFiles& files, Me
   messages.warn(picture.path, text);
 }
 
-// Writes the display file of pages 1 to `pages` of `rows` beside each, as
-// tavik makes it, and lists them; a page that tavik stops on fails the
-// picture, with tavik's explanation.
-void writeDisplayFiles(const Picture& picture, const BoardRows& rows, int pages,
+// Writes the display file of each page of `pages` (their bytes, from the
+// first) beside it, as tavik makes it, and lists them; a page that tavik
+// stops on fails the picture, with tavik's explanation.
+void writeDisplayFiles(const Picture& picture, const std::vector<std::string>& pages,
                        const PictureSettings& settings, PictureFiles& files, Messages& messages,
                        PictureOutcome& outcome) {
   // Display files that another process made meanwhile under another
   // letter case are written under that spelling.
   settings.tree->readWatchEvents();
-  for (int page = 1; page <= pages; ++page) {
-    const std::string name = pageFileName(picture.stem, page);
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    const std::string name = pageFileName(picture.stem, static_cast<int>(index) + 1);
     std::string display;
     try {
-      display = displayFileBytes(name, pageText(rows, page));
+      display = displayFileBytes(name, pages[index]);
     } catch (const FatalStop& stop) {
       const auto explained = stopExplanation(stop);
       std::string_view explanation = explained.view();
@@ -264,11 +272,11 @@ PictureOutcome preparePicture(const Picture& picture, const PictureSettings& set
                                   .withheld = withheldFrom(rendering.mode)},
                        settings.writing, outcome);
     const int pages = pageCount(rendering.boardRows);
-    writePages(picture, rendering.boardRows, pages, settings, files, outcome);
+    const std::vector<std::string> texts =
+        writePages(picture, rendering.boardRows, pages, settings, files, outcome);
     removeOlderPages(picture, pages, files, messages);
-    if (settings.displayFiles) {
-      writeDisplayFiles(picture, rendering.boardRows, pages, settings, files, messages, outcome);
-    }
+    if (settings.displayFiles)
+      writeDisplayFiles(picture, texts, settings, files, messages, outcome);
   } catch (const FileFailure& failure) {
     messages.fail(failure.path, failure.reason);
   } catch (const RunEnding&) {
